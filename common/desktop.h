@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class QWidget;
+
+namespace dorvane {
+
+class Table;
+struct PageModel; // common/report.h
+
+enum class MsgIcon { Information, Critical, Question, Warning };
+
+enum class ReportDest { Preview, Printer, Pdf };
+
+// Everything a job asks of the desktop goes through here, so every job runs headless in
+// tests with the exact texts it shows. The desktop implementation is DesktopSeam
+// (common/desktopseam.h); tests use ScriptedDesktop (tests/support).
+class Desktop
+{
+public:
+    virtual ~Desktop() = default;
+
+    static QString defaultTitle() { return QStringLiteral("訊息視窗"); }
+
+    virtual void message(const QString &text, MsgIcon icon = MsgIcon::Information,
+                         const QString &title = defaultTitle()) = 0;
+    // Yes/No; true only for Yes.
+    virtual bool ask(const QString &text, MsgIcon icon = MsgIcon::Question,
+                     const QString &title = defaultTitle()) = 0;
+
+    void info(const QString &text, const QString &title = defaultTitle())
+    {
+        message(text, MsgIcon::Information, title);
+    }
+    void error(const QString &text, const QString &title = defaultTitle())
+    {
+        message(text, MsgIcon::Critical, title);
+    }
+
+    // An editable grid of the table's visible rows in its current order; returns when the
+    // user closes it. Edits are written through.
+    virtual void browse(Table &table, const QString &title = {}) = 0;
+
+    // The file-open dialog; empty when cancelled. filter as Qt's ("資料檔 (*.dbf)").
+    virtual QString openFile(const QString &title, const QString &filter,
+                             const QString &startDir = {},
+                             const QString &acceptLabel = QStringLiteral("開啟")) = 0;
+
+    // A finished workbook: open it in the desktop's spreadsheet program, tell the path.
+    virtual void showWorkbook(const QString &path) = 0;
+
+    // A laid-out report or label run. pdfPath is used with ReportDest::Pdf.
+    virtual void showReport(const QString &layoutName, std::shared_ptr<const PageModel> pages,
+                            ReportDest dest, const QString &pdfPath = {}) = 0;
+
+    // The parent for modal dialogs a job opens (nullptr in tests).
+    virtual QWidget *dialogParent() const { return nullptr; }
+};
+
+// Runs a button's job and turns any Error (or other exception) into an error message, so no
+// exception reaches the event loop. Returns false when the job failed.
+bool guarded(Desktop &desktop, const std::function<void()> &job);
+
+// A count right-aligned in n columns, as the messages show them ("轉入  120筆").
+QString rjust(long long count, int columns);
+
+} // namespace dorvane

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+#include <memory>
+
+namespace dorvane {
+
+class Table;
+
+// A workbook built in memory and written as .xlsx. It starts from a template of the
+// application folder ("mirva1.xlt" is read from appDir/mirva1.xlt.json), whose sheets are named
+// "Sheet1", "Sheet2", ...; cells are addressed with row and column from 1, as callers count.
+class Workbook
+{
+public:
+    // Throws Error(Missing/Malformed) with a message naming the template file.
+    static Workbook fromTemplate(const QString &appDir, const QString &templateName);
+    Workbook(); // one empty sheet "Sheet1"
+    Workbook(const Workbook &);
+    Workbook(Workbook &&) noexcept;
+    Workbook &operator=(const Workbook &);
+    Workbook &operator=(Workbook &&) noexcept;
+    ~Workbook();
+
+    QString templateName() const; // "mirva1" (without .xlt), or empty
+
+    QStringList sheetNames() const;
+    void renameSheet(const QString &from, const QString &to);
+    void selectSheet(const QString &name); // becomes the active sheet for the cell calls
+    QString activeSheet() const;
+
+    void setText(int row, int col, const QString &text);
+    void setNumber(int row, int col, double value);
+    // "=SUM(R[-3]C:R[-1]C)": relative R1C1, written as its A1 form.
+    void setFormulaR1C1(int row, int col, const QString &formula);
+    // Top edge of cells A to C (or the given columns) of one row.
+    void topBorder(int row, int firstCol = 1, int lastCol = 3);
+    // Widths of the columns from the Big5 width of their texts (a Chinese character is two).
+    void autoFit(int firstCol, int lastCol);
+    void setColumnWidth(int col, double width);
+
+    // What was set, for callers and tests: QString, double, or the formula text ("=SUM(A1:A3)").
+    QVariant cell(int row, int col) const;
+    QVariant cell(const QString &sheet, int row, int col) const;
+    int lastRow() const; // of the active sheet, 0 when empty
+    double columnWidth(int col) const;
+
+    // Writes the .xlsx file. Throws Error(WriteFailed).
+    void save(const QString &path) const;
+    // Writes into appDir/output/ as template name + time stamp + ".xlsx" and returns the path.
+    QString saveToOutput(const QString &appDir) const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+// "=SUM(R[-3]C:R[-1]C)" at row 5, column 2 gives "=SUM(B2:B4)".
+QString r1c1ToA1(const QString &formula, int row, int col);
+QString columnLetters(int col); // 1 -> "A", 27 -> "AA"
+
+// The table's visible rows in its active order: field names in row 1, text as text, numbers
+// as numbers, dates as ROC date texts.
+Workbook tableToWorkbook(const Table &table);
+
+// The first sheet's cells as text ([row][col], from 0), from .xlsx or .xls. Throws Error.
+QList<QStringList> readSpreadsheet(const QString &path);
+
+} // namespace dorvane

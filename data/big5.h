@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// Text as the tables hold it: Traditional Chinese in code page 950 (Big5 with the Windows
+// extensions). Widths and positions that screens cut count Big5 bytes, a Chinese character two.
+namespace dorvane::Big5 {
+
+// Throws Error(Encoding) naming the first character code page 950 cannot hold.
+QByteArray encode(const QString &text);
+// True when every character can be written; otherwise *bad receives the first one that cannot.
+bool canEncode(const QString &text, QString *bad = nullptr);
+QString decode(const QByteArray &bytes);
+// Decodes with another code page (a codec name Qt/ICU knows, e.g. "UTF-8", "windows-1252").
+QString decodeWith(const QByteArray &bytes, const QByteArray &codecName);
+
+// Big5 byte width; a character that cannot be encoded counts two.
+int width(const QString &text);
+// The longest leading part of the text that fits in n bytes, never splitting a character.
+QString cut(const QString &text, int bytes);
+// Cut to n bytes, then blanks on the right to exactly n bytes.
+QString pad(const QString &text, int bytes);
+// Padded on the left to n bytes (numbers and counts right-aligned).
+QString padLeft(const QString &text, int bytes);
+// The part from byte position start (1-based) of n bytes, as screens cut "bytes 4-19".
+// A character that straddles either end is left out.
+QString mid(const QString &text, int start, int bytes);
+
+} // namespace dorvane::Big5

@@ -1,0 +1,175 @@
+#pragma once
+
+#include "data/error.h"
+#include "data/schema.h"
+
+#include <QDate>
+#include <QObject>
+#include <QString>
+#include <QVariant>
+
+#include <functional>
+#include <memory>
+
+namespace dorvane {
+
+class Table;
+
+// A read-only view of one record, handed to filters and scans.
+class Row
+{
+public:
+    Row(const Table *table, int recno) : m_table(table), m_recno(recno) {}
+    int recno() const { return m_recno; }
+    const Table &table() const { return *m_table; }
+
+    QString str(QStringView field) const;    // text without the padding blanks on the right
+    QString padded(QStringView field) const; // text at its full width as stored
+    double num(QStringView field) const;     // 0 for a blank number
+    int integer(QStringView field) const;    // num rounded
+    QDate date(QStringView field) const;     // null for a blank date
+    bool logical(QStringView field) const;
+    bool isBlank(QStringView field) const;   // all blanks in the record
+    QVariant value(QStringView field) const; // QString, double, QDate or bool
+
+private:
+    const Table *m_table;
+    int m_recno;
+};
+
+using RowFilter = std::function<bool(const Row &)>;
+
+// One DBF table held whole in memory. Every change is written through to the file at once,
+// unless a WriteBatch is active, which writes each changed record when the row pointer leaves
+// it and when the batch ends. Rows marked deleted are invisible to every count, scan, seek,
+// navigation and copy until the table is packed.
+class Table : public QObject
+{
+    Q_OBJECT
+public:
+    // Opens an existing DBF. With a definition, its tags are built and its fields must be
+    // present (extra fields in the file are kept); without one, the file's own fields are used.
+    // Throws Error for a file that is missing, unreadable or malformed. A file shorter than its
+    // record count is read up to its last complete record; truncationNote() then says so.
+    static std::unique_ptr<Table> open(const QString &path, const TableDef *def = nullptr);
+    // Creates an empty table file (replacing any file at the path) and opens it.
+    static std::unique_ptr<Table> create(const QString &path, const TableDef &def);
+    ~Table() override;
+
+    QString name() const; // file name without extension, lower case
+    QString path() const;
+    QString truncationNote() const; // empty unless the file was cut short
+
+    // Structure
+    const QList<FieldDef> &fields() const;
+    int fieldIndex(QStringView name) const; // case-insensitive, -1 when absent
+    bool hasField(QStringView name) const { return fieldIndex(name) >= 0; }
+    const FieldDef &field(QStringView name) const; // throws Error(NoSuchField)
+    QByteArray codePage() const; // the codec the file's text is read with, e.g. "windows-950"
+
+    // Orders: named tags; an empty name is record-number order.
+    QStringList tags() const;
+    void addTag(const TagDef &tag); // a tag built in memory for this table
+    void setOrder(const QString &tag); // throws Error(NoSuchField) for an unknown tag
+    QString order() const;
+
+    // Filter: one per table; rows it refuses are invisible as deleted ones are.
+    void setFilter(RowFilter filter, QString description = {});
+    void clearFilter();
+    bool hasFilter() const;
+    QString filterDescription() const;
+
+    // The current row: a record number, or 0 when the pointer is past either end or the
+    // table shows no rows. Moves report whether they landed on a row.
+    int recno() const;
+    bool eof() const; // past the last row (also after a failed seek or next on the last row)
+    bool bof() const; // before the first row (after previous on the first row)
+    bool top();
+    bool bottom();
+    bool next();
+    bool previous();
+    bool go(int recno); // false (and no move) when the row is deleted, hidden or out of range
+    // Seeks in the active order: the first visible row whose key begins with the value's
+    // Big5 bytes. Not found: false and eof().
+    bool seek(const QString &key);
+
+    // Counting and scanning under the filter, in the active order.
+    int count() const;
+    int count(const RowFilter &condition) const;
+    QList<int> select(const RowFilter &condition = {}) const; // a snapshot of record numbers
+    int recordCount() const; // physical rows including deleted ones
+
+    // The current row's fields (throws Error(BadValue) when there is no current row).
+    QString str(QStringView field) const;
+    QString padded(QStringView field) const;
+    double num(QStringView field) const;
+    int integer(QStringView field) const;
+    QDate date(QStringView field) const;
+    bool logical(QStringView field) const;
+    bool isBlank(QStringView field) const;
+    QVariant value(QStringView field) const;
+    Row row() const { return Row(this, recno()); }
+
+    // Writing the current row. Text is cut to the field's width at a character boundary; a
+    // character code page 950 cannot hold throws Error(Encoding) and changes nothing; a number
+    // too wide for its field throws Error(BadValue).
+    void setStr(QStringView field, const QString &value);
+    void setNum(QStringView field, double value);
+    void setDate(QStringView field, const QDate &value);
+    void setLogical(QStringView field, bool value);
+    void setBlank(QStringView field);
+    void setValue(QStringView field, const QVariant &value); // by the field's type
+
+    // Any record by number (deleted ones included: callers have a record number only of a
+    // visible row).
+    Row rowAt(int recno) const { return Row(this, recno); }
+    QVariant valueAt(int recno, int fieldIndex) const;
+    void setValueAt(int recno, int fieldIndex, const QVariant &value);
+    bool isDeleted(int recno) const;
+
+    // Rows
+    void appendBlank(); // a blank row at the end that becomes current
+    void deleteRow();   // marks the current row; the pointer stays on it until moved
+    int deleteWhere(const RowFilter &condition); // visible rows meeting it; returns the count
+    void zap();         // empty (new file renamed into place)
+    void pack();        // drop deleted rows, renumber, rebuild tags (new file renamed into place)
+
+    // Copies of the visible rows in the active order. A new file is written beside the target
+    // and renamed into place.
+    void copyToDbf(const QString &path, const QStringList &fields = {}) const;
+    void copyToDbf(const QString &path, const TableDef &def,
+                   const std::function<void(const Row &, Table &)> &fill) const;
+    // Each row one line (CRLF), every field at its full width, no separators; numbers
+    // right-aligned, dates as stored (YYYYMMDD or blanks), logicals T/F. Text in code page 950.
+    void copyToText(const QString &path) const;
+
+    // Raw record bytes of any record (for the engine's own tools and the workbook writer).
+    QByteArray rawField(int recno, int fieldIndex) const;
+
+Q_SIGNALS:
+    void rowsChanged();           // rows appeared or vanished, order or filter changed
+    void rowChanged(int recno);   // a field of one row was written
+
+private:
+    friend class WriteBatch;
+    friend class Row;
+    struct Impl;
+    explicit Table(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> d;
+};
+
+// Defers write-through of one table while bulk work runs: each changed record is written when
+// the row pointer leaves it and when the batch ends, so a crash still loses at most one record.
+class WriteBatch
+{
+public:
+    explicit WriteBatch(Table &table);
+    ~WriteBatch();
+    WriteBatch(const WriteBatch &) = delete;
+    WriteBatch &operator=(const WriteBatch &) = delete;
+
+private:
+    Table &m_table;
+};
+
+} // namespace dorvane
