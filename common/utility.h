@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+
+namespace dorvane {
+
+class Database;
+class Row;
+
+// A number in Chinese numerals: 95 九十五, 15 十五, 115 一佰十五, 0 empty.
+QString NTCONVERT1(double value);
+
+// Division short name ("日校" ...); a number n stands for the letter with code n + 64.
+// Anything else, a blank or lower case included, gives "??".
+QString Fd_Cor(const QString &code);
+QString Fd_Cor(int code);
+// Division long name of the candidate screen ("日間部" ...), empty outside A-L.
+QString corLongName(const QString &code);
+
+// Special status short name: 0 "", 1-5 "低收" ..., anything else "??".
+QString Fd_Spc(int code);
+// Option captions of the status groups: 1 "低收入戶" ... 5 "原住民".
+QString spcCaption(int code);
+
+// Names of the current studata1 row's codes (school, department, trade), or "查無代碼". They
+// move the code table's pointer to the found row.
+QString fdsch(Database &db);
+QString fddept(Database &db);
+QString fdkind(Database &db);
+
+// The same lookups with the code as argument, "查無代碼" when not found.
+QString fdsch(Database &db, const QString &code);
+QString fddept(Database &db, const QString &code);
+QString fdkind(Database &db, const QString &code);
+
+// The variant of the label and count screens: the found name without trailing blanks, or the
+// code itself when not found.
+QString fd_sch(Database &db, const QString &code);
+QString fd_kind(Database &db, const QString &code);
+
+// The class text of lists and spreadsheets: the department name (by fddept when p_deptno is
+// not blank, else p_deptname), the grade in Chinese numerals, then p_class.
+QString classText(Database &db, const Row &candidate);
+
+// "全測", "免術", "免學", "免學術" for p_012 1-4, otherwise "????".
+QString testTypeName(int p012);
+
+} // namespace dorvane
