@@ -12,6 +12,8 @@
 #include <functional>
 #include <memory>
 
+class QWidget;
+
 namespace dorvane {
 
 class Row;
@@ -63,5 +65,11 @@ void printReport(Desktop &desktop, const QString &appDir, const Settings &settin
 std::shared_ptr<PageModel> layoutReport(const QString &appDir, const Settings &settings,
                                         const QString &layoutName, const Table &table,
                                         const NamedValues &values);
+
+// Renders laid-out pages for the desktop seam: a print preview (with a "PDF" choice that keeps a
+// file), straight to the default printer without a dialog, or to a PDF file. Throws Error when
+// there is no printer or the file cannot be written.
+void presentReport(QWidget *parent, const QString &layoutName, const PageModel &pages,
+                   ReportDest dest, const QString &pdfPath = {});
 
 } // namespace dorvane
