@@ -1,0 +1,25 @@
+#include "common/desktop.h"
+
+#include "data/error.h"
+
+namespace dorvane {
+
+QString rjust(long long count, int columns)
+{
+    return QString::number(count).rightJustified(columns, QLatin1Char(' '));
+}
+
+bool guarded(Desktop &desktop, const std::function<void()> &job)
+{
+    try {
+        job();
+        return true;
+    } catch (const Error &e) {
+        desktop.error(e.message());
+    } catch (const std::exception &e) {
+        desktop.error(QStringLiteral("發生未預期的錯誤：") + QString::fromLocal8Bit(e.what()));
+    }
+    return false;
+}
+
+} // namespace dorvane

@@ -1,0 +1,1 @@
+#include "data/big5.h"

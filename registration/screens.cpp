@@ -1,0 +1,10 @@
+#include "common/context.h"
+
+namespace dorvane {
+
+void registerRegistrationScreens(ScreenTable &table)
+{
+    (void)table;
+}
+
+} // namespace dorvane
