@@ -1,0 +1,422 @@
+#include "registration/txtin1_job.h"
+
+#include "common/desktop.h"
+#include "data/big5.h"
+#include "data/database.h"
+#include "data/error.h"
+#include "data/rocdate.h"
+#include "data/table.h"
+
+#include <QHash>
+#include <QList>
+#include <QRegularExpression>
+#include <QVariant>
+
+#include <cmath>
+#include <optional>
+
+using namespace Qt::StringLiterals;
+
+namespace dorvane::registration {
+
+namespace {
+
+// Columns every import reads, in the order they are written into the candidate.
+const QStringList &alwaysRead()
+{
+    static const QStringList list = {
+        u"p_id"_s,  u"p_kindno"_s, u"regno"_s,    u"p_name"_s,  u"p_bdate"_s, u"p_add"_s,
+        u"p_zip"_s, u"p_tel"_s,    u"p_deptno"_s, u"p_grade"_s, u"p_class"_s, u"p_cor"_s,
+        u"p_012"_s, u"no"_s,       u"p_schno"_s,  u"senior"_s,  u"spc"_s};
+    return list;
+}
+
+const QStringList &scoreColumns()
+{
+    static const QStringList list = {u"p_sco"_s,   u"p_sco1"_s, u"p_sco2"_s, u"clano"_s,
+                                     u"clano1"_s,  u"setno"_s,  u"setno1"_s, u"p_areano"_s,
+                                     u"p_licno"_s, u"p_end"_s};
+    return list;
+}
+
+QString refusal(int recno, const QString &column, const QString &value, const QString &why)
+{
+    return u"第 "_s + QString::number(recno) + u" 筆的 "_s + column + u" 欄位「"_s + value +
+           u"」"_s + why + u"，未轉入任何資料。"_s;
+}
+
+// The source value as the text a user sees in the file, for messages and text conversions.
+QString sourceText(const Row &row, const FieldDef &def)
+{
+    switch (def.type) {
+    case 'D': {
+        const QDate d = row.date(def.name);
+        return d.isValid() ? RocDate::format(d) : QString();
+    }
+    case 'L':
+        return row.logical(def.name) ? u"T"_s : u"F"_s;
+    default:
+        return row.str(def.name).trimmed();
+    }
+}
+
+// Dates come as DBF dates or as text: ROC yy/mm/dd, yyy/mm/dd, yymmdd, yyymmdd, or Gregorian
+// YYYYMMDD / YYYY-MM-DD / YYYY/MM/DD. nullopt when the text is none of them.
+std::optional<QDate> dateFromText(const QString &raw)
+{
+    const QString text = raw.trimmed();
+    static const QRegularExpression blankDate(u"^[\\s/.\\-]*$"_s);
+    if (blankDate.match(text).hasMatch())
+        return QDate();
+    static const QRegularExpression digits(u"^\\d+$"_s);
+    if (digits.match(text).hasMatch()) {
+        if (text.size() == 8) {
+            const QDate d = QDate::fromString(text, u"yyyyMMdd"_s);
+            if (d.isValid())
+                return d;
+            return std::nullopt;
+        }
+        if (text.size() == 6 || text.size() == 7) {
+            const QDate d = RocDate::parseSeven(text);
+            if (d.isValid())
+                return d;
+        }
+        return std::nullopt;
+    }
+    static const QRegularExpression parts(u"^(\\d{1,4})[/.\\-](\\d{1,2})[/.\\-](\\d{1,2})$"_s);
+    const auto m = parts.match(text);
+    if (!m.hasMatch())
+        return std::nullopt;
+    const int y = m.captured(1).toInt();
+    const int mo = m.captured(2).toInt();
+    const int dd = m.captured(3).toInt();
+    const QDate d = m.captured(1).size() == 4 ? QDate(y, mo, dd) : RocDate::fromRoc(y, mo, dd);
+    if (d.isValid())
+        return d;
+    return std::nullopt;
+}
+
+// How a number looks in a field of the given width and decimals, or empty when it is too wide.
+bool numberFits(double value, const FieldDef &def)
+{
+    const QString text = QString::number(value, 'f', def.decimals);
+    return text.size() <= def.width;
+}
+
+// One value ready to be written: text, number (nullopt = blank) or date.
+struct Value
+{
+    int target = -1; // field index in studata1
+    char type = 'C';
+    QString text;
+    std::optional<double> number;
+    QDate date;
+};
+
+struct Pending
+{
+    QString key; // p_idkd key: ID padded to 10, trade padded to 2
+    QString id;
+    QString kind;
+    QList<Value> values; // in writing order, p_deptname marked by deptNameAt
+    int fillAfter = -1;  // index into values after which an empty p_deptname is looked up
+    QString deptNo;      // the written p_deptno, padded, for the department-name lookup
+};
+
+class Converter
+{
+public:
+    Converter(const Table &source, const Table &target) : m_source(source), m_target(target) {}
+
+    // Converts one column of one row into a value for the candidate's field of the same name.
+    Value convert(const Row &row, const QString &column) const
+    {
+        const int si = m_source.fieldIndex(column);
+        const FieldDef &sdef = m_source.fields().at(si);
+        const int ti = m_target.fieldIndex(column);
+        const FieldDef &tdef = m_target.fields().at(ti);
+        Value v;
+        v.target = ti;
+        v.type = tdef.type;
+        const QString shown = sourceText(row, sdef);
+
+        switch (tdef.type) {
+        case 'N': {
+            if (sdef.type == 'N') {
+                if (!row.isBlank(sdef.name))
+                    v.number = row.num(sdef.name);
+            } else if (sdef.type == 'C') {
+                if (!shown.isEmpty()) {
+                    bool ok = false;
+                    const double n = shown.toDouble(&ok);
+                    if (!ok || !std::isfinite(n))
+                        throw Error(Error::BadValue,
+                                    refusal(row.recno(), column, shown, u"無法轉換為數字"_s));
+                    v.number = n;
+                }
+            } else {
+                throw Error(Error::BadValue,
+                            refusal(row.recno(), column, shown, u"無法轉換為數字"_s));
+            }
+            if (v.number) {
+                // Rounded as the field stores it, so the check sees what would be written.
+                const double scale = std::pow(10.0, tdef.decimals);
+                *v.number = std::round(*v.number * scale) / scale;
+                if (!numberFits(*v.number, tdef))
+                    throw Error(Error::BadValue,
+                                refusal(row.recno(), column, shown, u"超出欄位寬度"_s));
+            }
+            break;
+        }
+        case 'D': {
+            if (sdef.type == 'D') {
+                v.date = row.date(sdef.name);
+            } else if (sdef.type == 'C' || sdef.type == 'N') {
+                const auto d = dateFromText(shown);
+                if (!d)
+                    throw Error(Error::BadValue,
+                                refusal(row.recno(), column, shown, u"無法轉換為日期"_s));
+                v.date = *d;
+            } else {
+                throw Error(Error::BadValue,
+                            refusal(row.recno(), column, shown, u"無法轉換為日期"_s));
+            }
+            break;
+        }
+        default: {
+            QString text = sdef.type == 'C' ? row.str(sdef.name) : shown;
+            if (sdef.type == 'N' && row.isBlank(sdef.name))
+                text.clear();
+            QString bad;
+            if (!Big5::canEncode(text, &bad))
+                throw Error(Error::Encoding, refusal(row.recno(), column, text,
+                                                     u"有 Big5 無法表示的字「"_s + bad + u"」"_s));
+            v.text = text;
+            break;
+        }
+        }
+        return v;
+    }
+
+    // The division: a number n (as a number or as digits) is the letter with code n + 64.
+    Value division(const Row &row) const
+    {
+        const QString column = u"p_cor"_s;
+        const int si = m_source.fieldIndex(column);
+        const FieldDef &sdef = m_source.fields().at(si);
+        Value v;
+        v.target = m_target.fieldIndex(column);
+        v.type = 'C';
+        const QString shown = sourceText(row, sdef);
+        if (shown.isEmpty() || (sdef.type == 'N' && row.isBlank(sdef.name)))
+            return v;
+        static const QRegularExpression digits(u"^\\d+(\\.0*)?$"_s);
+        if (sdef.type == 'N' || digits.match(shown).hasMatch()) {
+            const int n =
+                int(std::lround(sdef.type == 'N' ? row.num(sdef.name) : shown.toDouble()));
+            if (n < 1 || n > 26)
+                throw Error(Error::BadValue,
+                            refusal(row.recno(), column, shown, u"無法轉換為部別代碼"_s));
+            v.text = QString(QChar(char16_t(n + 64)));
+            return v;
+        }
+        QString bad;
+        if (!Big5::canEncode(shown, &bad))
+            throw Error(Error::Encoding, refusal(row.recno(), column, shown,
+                                                 u"有 Big5 無法表示的字「"_s + bad + u"」"_s));
+        v.text = shown;
+        return v;
+    }
+
+private:
+    const Table &m_source;
+    const Table &m_target;
+};
+
+void write(Table &t, const Value &v)
+{
+    const FieldDef &def = t.fields().at(v.target);
+    switch (v.type) {
+    case 'N':
+        if (v.number) {
+            if (t.isBlank(def.name) || t.num(def.name) != *v.number)
+                t.setNum(def.name, *v.number);
+        } else if (!t.isBlank(def.name)) {
+            t.setBlank(def.name);
+        }
+        break;
+    case 'D':
+        if (t.date(def.name) != v.date || (!v.date.isValid() && !t.isBlank(def.name))) {
+            if (v.date.isValid())
+                t.setDate(def.name, v.date);
+            else
+                t.setBlank(def.name);
+        }
+        break;
+    default:
+        // Unchanged values are left alone: rewriting a key field costs a tag update.
+        if (t.padded(def.name) != Big5::pad(v.text, def.width))
+            t.setStr(def.name, v.text);
+        break;
+    }
+}
+
+} // namespace
+
+QStringList importColumns(const ImportOptions &options)
+{
+    QStringList columns = alwaysRead();
+    if (options.chosenSchool)
+        columns.removeAll(u"p_schno"_s);
+    if (options.mark)
+        columns << u"mark"_s;
+    if (options.deptName)
+        columns << u"p_deptname"_s;
+    if (options.scores)
+        columns << scoreColumns();
+    return columns;
+}
+
+QStringList missingImportColumns(const Table &source, const ImportOptions &options)
+{
+    QStringList missing;
+    for (const QString &c : importColumns(options))
+        if (!source.hasField(c))
+            missing << c;
+    return missing;
+}
+
+ImportResult importCandidates(Database &db, const Table &source, const ImportOptions &options,
+                              const ImportProgress &progress)
+{
+    const QStringList missing = missingImportColumns(source, options);
+    if (!missing.isEmpty())
+        throw Error(Error::NoSuchField,
+                    u"來源檔缺少欄位："_s + missing.join(u"、"_s) + u"，未轉入任何資料。"_s);
+
+    std::shared_ptr<Table> studata1 = db.open(u"studata1"_s);
+    Table &target = *studata1;
+
+    QString schoolCode;
+    if (options.chosenSchool) {
+        QString bad;
+        schoolCode = options.schoolCode.trimmed();
+        if (!Big5::canEncode(schoolCode, &bad))
+            throw Error(Error::Encoding, u"學校代碼有 Big5 無法表示的字「"_s + bad + u"」"_s);
+    }
+
+    // Department names by padded code, read once instead of sought per row.
+    QHash<QString, QString> deptNames;
+    {
+        std::shared_ptr<Table> dept = db.open(u"deptno"_s);
+        const int codeWidth = dept->field(u"dp_no").width;
+        for (int recno : dept->select()) {
+            const Row r = dept->rowAt(recno);
+            const QString code = Big5::pad(r.str(u"dp_no"), codeWidth);
+            if (!deptNames.contains(code))
+                deptNames.insert(code, r.str(u"dp_name"));
+        }
+    }
+    const int deptNoWidth = target.field(u"p_deptno").width;
+    const int idWidth = target.field(u"p_id").width;
+    const int kindWidth = target.field(u"p_kindno").width;
+
+    // 1. Check and convert everything first.
+    const QList<int> recnos = source.select();
+    const int total = int(recnos.size());
+    const int step = 2000;
+    Converter conv(source, target);
+    QList<Pending> pending;
+    pending.reserve(total);
+    const QStringList afterKey = {u"regno"_s, u"p_name"_s,   u"p_bdate"_s, u"p_add"_s,  u"p_zip"_s,
+                                  u"p_tel"_s, u"p_deptno"_s, u"p_grade"_s, u"p_class"_s};
+    const QStringList scores = scoreColumns();
+    for (int i = 0; i < total; ++i) {
+        if (progress && i % step == 0)
+            progress(i, total, u"檢查第 "_s + QString::number(i + 1) + u" 筆資料 .."_s);
+        const Row row = source.rowAt(recnos.at(i));
+        Pending p;
+        const Value id = conv.convert(row, u"p_id"_s);
+        const Value kind = conv.convert(row, u"p_kindno"_s);
+        p.id = id.text;
+        p.kind = kind.text;
+        p.key = Big5::pad(id.text, idWidth) + Big5::pad(kind.text, kindWidth);
+        if (options.mark)
+            p.values << conv.convert(row, u"mark"_s);
+        for (const QString &c : afterKey) {
+            p.values << conv.convert(row, c);
+            if (c == u"p_deptno"_s)
+                p.deptNo = Big5::pad(p.values.last().text, deptNoWidth);
+        }
+        p.values << conv.division(row);
+        p.values << conv.convert(row, u"p_012"_s);
+        p.values << conv.convert(row, u"no"_s);
+        if (options.chosenSchool) {
+            Value v;
+            v.target = target.fieldIndex(u"p_schno");
+            v.text = schoolCode;
+            p.values << v;
+        } else {
+            p.values << conv.convert(row, u"p_schno"_s);
+        }
+        p.values << conv.convert(row, u"senior"_s);
+        if (options.deptName)
+            p.values << conv.convert(row, u"p_deptname"_s);
+        p.fillAfter = int(p.values.size()) - 1;
+        p.values << conv.convert(row, u"spc"_s);
+        if (options.scores)
+            for (const QString &c : scores)
+                p.values << conv.convert(row, c);
+        pending << std::move(p);
+    }
+
+    // 2. Write. A candidate hidden by a screen's filter is still the same candidate: the
+    // lookup must see every row, or it would be added a second time.
+    target.clearFilter();
+    target.setOrder(u"p_idkd"_s);
+    ImportResult result;
+    result.rows = total;
+    const int deptNameField = target.fieldIndex(u"p_deptname");
+    {
+        WriteBatch batch(target);
+        for (int i = 0; i < total; ++i) {
+            if (progress && i % step == 0)
+                progress(i, total, u"轉入第 "_s + QString::number(i + 1) + u" 筆資料 .."_s);
+            const Pending &p = pending.at(i);
+            if (!target.seek(p.key)) {
+                target.appendBlank();
+                target.setStr(u"p_id", p.id);
+                target.setStr(u"p_kindno", p.kind);
+                ++result.added;
+            }
+            const int recno = target.recno();
+            for (int k = 0; k < p.values.size(); ++k) {
+                write(target, p.values.at(k));
+                // The department name, once the file's own is in, comes from the code table
+                // when it is still empty.
+                if (k == p.fillAfter && target.isBlank(u"p_deptname")) {
+                    const auto it = deptNames.constFind(p.deptNo);
+                    if (it != deptNames.constEnd() && !it->isEmpty()) {
+                        Value v;
+                        v.target = deptNameField;
+                        v.text = *it;
+                        write(target, v);
+                    }
+                }
+            }
+            // The writes above may move a row within the p_idkd order, never off it.
+            if (target.recno() != recno)
+                target.go(recno);
+        }
+    }
+    if (progress)
+        progress(total, total, QString());
+    return result;
+}
+
+QString importDoneMessage(const ImportResult &result)
+{
+    return u"轉入"_s + rjust(result.rows, 5) + u"筆，新增"_s + rjust(result.added, 5) + u"筆資料"_s;
+}
+
+} // namespace dorvane::registration
