@@ -16,34 +16,50 @@ class Database
 public:
     // Creates the folder when missing, takes its lock (throws Error(Locked) with a clear
     // message when another program holds it) and creates every schema table that is missing,
-    // empty, with its fields and tags.
+    // empty, with its fields and tags. Tables already there are left as they are.
     explicit Database(const QString &dataDir);
     ~Database(); // closes every table and releases the lock
     Database(const Database &) = delete;
     Database &operator=(const Database &) = delete;
 
     QString dataDir() const;
-    QString pathOf(const QString &name) const; // dataDir/name.dbf
+    // dataDir/name.dbf; a file already there under another case (PAID.DBF copied in from a
+    // Windows machine) is found as well.
+    QString pathOf(const QString &name) const;
+    bool exists(const QString &name) const;
 
     // A table of the data folder by name (schema table or free table file), opened shared.
     // Throws Error(InUse) while some screen holds it exclusively, Error(Missing) when a free
-    // table has no file.
+    // table has no file. A database table whose file has gone is made again, empty; so is a
+    // free table the program writes itself (TableDef::createOnOpen).
     std::shared_ptr<Table> open(const QString &name);
     // The same table, exclusively: throws Error(InUse) when any other caller holds it. Until
     // the returned pointer and its copies are gone, open() of that name throws.
     std::shared_ptr<Table> openExclusive(const QString &name);
+    // True while a caller other than the database holds the table (shared or exclusively).
+    bool isInUse(const QString &name) const;
     // A DBF outside the data folder (import sources, files to view): not cached, not shared.
     static std::unique_ptr<Table> openFile(const QString &path);
 
     // Forgets a table nobody uses any more (a file replaced from outside is read afresh).
+    // Throws Error(InUse) when a caller still holds it: a second object on the same file
+    // would write over the first one's rows.
     void close(const QString &name);
+    // Forgets every table; throws Error(InUse) naming the first table a caller still holds,
+    // forgetting nothing.
     void closeAll();
 
 private:
-    struct Entry;
+    struct Entry
+    {
+        std::shared_ptr<Table> table;   // the database's own reference
+        std::weak_ptr<Table> exclusive; // alive while a caller holds it exclusively
+    };
+    Entry &load(const QString &key);
+    static QString key(const QString &name);
+
     QString m_dir;
-    QHash<QString, std::shared_ptr<Table>> m_tables;
-    QHash<QString, bool> m_exclusive;
+    QHash<QString, Entry> m_tables;
     int m_lockFd = -1;
 };
 

@@ -30,11 +30,16 @@ struct TableDef
     QList<TagDef> tags;
     bool inDatabase = true; // false: a free table (may come from outside)
     bool exclusive = false; // work tables of single screens, opened exclusively
+    // A free table the program writes itself (command list, upload work tables): the database
+    // creates it empty when a screen opens it and its file is missing. Free tables that come
+    // from outside (paid, answer, card files, sco2) are never made up.
+    bool createOnOpen = false;
 };
 
 // Every table the program knows, with its fields in stored order and its tags.
 const QList<TableDef> &schema();
-// nullptr when the name is not one of them (compared without regard to case).
+// nullptr when the name is not one of them (compared without regard to case). The yearly card
+// files "card" + academic year (card95, card115) share one definition.
 const TableDef *findTableDef(const QString &name);
 
 } // namespace dorvane

@@ -1,0 +1,191 @@
+#include "data/database.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace dorvane {
+
+namespace {
+
+QString nativePath(const QString &path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+} // namespace
+
+Database::Database(const QString &dataDir) : m_dir(QDir::cleanPath(QDir(dataDir).absolutePath()))
+{
+    if (!QDir().mkpath(m_dir)) {
+        throw Error(Error::WriteFailed,
+                    u"無法建立資料夾 "_s + nativePath(m_dir) + u"，請檢查磁碟空間與權限。"_s);
+    }
+
+    // The lock file stays open for the program's life; the lock goes with the descriptor,
+    // also when the program dies, so a crash never leaves the folder locked.
+    const QByteArray lockPath = QFile::encodeName(m_dir + u"/dorvane.lck"_s);
+    m_lockFd = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (m_lockFd < 0) {
+        throw Error(Error::WriteFailed, u"無法在資料夾 "_s + nativePath(m_dir) +
+                                            u" 建立鎖定檔："_s +
+                                            QString::fromLocal8Bit(std::strerror(errno)));
+    }
+    if (::flock(m_lockFd, LOCK_EX | LOCK_NB) != 0) {
+        const int err = errno;
+        ::close(m_lockFd);
+        m_lockFd = -1;
+        if (err == EWOULDBLOCK) {
+            throw Error(Error::Locked, u"資料夾 "_s + nativePath(m_dir) +
+                                           u" 已由另一個程式使用中，請先關閉另一個程式。"_s);
+        }
+        throw Error(Error::Locked, u"無法鎖定資料夾 "_s + nativePath(m_dir) + u"："_s +
+                                       QString::fromLocal8Bit(std::strerror(err)));
+    }
+
+    try {
+        for (const TableDef &def : schema()) {
+            if (def.inDatabase && !exists(def.name))
+                Table::create(pathOf(def.name), def);
+        }
+    } catch (...) {
+        ::close(m_lockFd);
+        m_lockFd = -1;
+        throw;
+    }
+}
+
+Database::~Database()
+{
+    m_tables.clear();
+    if (m_lockFd >= 0)
+        ::close(m_lockFd);
+}
+
+QString Database::dataDir() const
+{
+    return m_dir;
+}
+
+QString Database::key(const QString &name)
+{
+    return name.trimmed().toLower();
+}
+
+QString Database::pathOf(const QString &name) const
+{
+    const QString file = key(name) + u".dbf"_s;
+    const QString exact = m_dir + u'/' + file;
+    if (QFileInfo::exists(exact))
+        return exact;
+    // Files copied in from a Windows machine often arrive as PAID.DBF or Answer.dbf.
+    const QStringList all = QDir(m_dir).entryList(QDir::Files);
+    for (const QString &candidate : all) {
+        if (candidate.compare(file, Qt::CaseInsensitive) == 0)
+            return m_dir + u'/' + candidate;
+    }
+    return exact;
+}
+
+bool Database::exists(const QString &name) const
+{
+    return QFileInfo::exists(pathOf(name));
+}
+
+Database::Entry &Database::load(const QString &k)
+{
+    auto it = m_tables.find(k);
+    if (it != m_tables.end() && it->table)
+        return *it;
+
+    const TableDef *def = findTableDef(k);
+    const QString path = pathOf(k);
+    std::unique_ptr<Table> table;
+    if (!QFileInfo::exists(path)) {
+        if (def && (def->inDatabase || def->createOnOpen)) {
+            table = Table::create(path, *def);
+        } else {
+            throw Error(Error::Missing, u"找不到資料表 "_s + nativePath(path) +
+                                            u"，請先將這個檔案放進資料夾 "_s + nativePath(m_dir) +
+                                            u"。"_s);
+        }
+    } else {
+        table = Table::open(path, def);
+    }
+    Entry entry;
+    entry.table = std::shared_ptr<Table>(std::move(table));
+    return *m_tables.insert(k, std::move(entry));
+}
+
+std::shared_ptr<Table> Database::open(const QString &name)
+{
+    const QString k = key(name);
+    auto it = m_tables.find(k);
+    if (it != m_tables.end() && !it->exclusive.expired()) {
+        throw Error(Error::InUse,
+                    u"資料表 "_s + k + u" 正由其他畫面獨占使用中，請先關閉該畫面。"_s);
+    }
+    return load(k).table;
+}
+
+std::shared_ptr<Table> Database::openExclusive(const QString &name)
+{
+    const QString k = key(name);
+    if (isInUse(k)) {
+        throw Error(Error::InUse,
+                    u"資料表 "_s + k + u" 正由其他畫面使用中，無法獨占開啟，請先關閉該畫面。"_s);
+    }
+    Entry &entry = load(k);
+    // The caller's pointer shares the table but has a life of its own: when its last copy is
+    // gone, the deleter drops its hold and the table is free again.
+    std::shared_ptr<Table> hold = entry.table;
+    std::shared_ptr<Table> handle(hold.get(), [hold](Table *) mutable { hold.reset(); });
+    entry.exclusive = handle;
+    return handle;
+}
+
+bool Database::isInUse(const QString &name) const
+{
+    auto it = m_tables.constFind(key(name));
+    if (it == m_tables.constEnd())
+        return false;
+    return !it->exclusive.expired() || (it->table && it->table.use_count() > 1);
+}
+
+std::unique_ptr<Table> Database::openFile(const QString &path)
+{
+    if (!QFileInfo(path).isFile()) {
+        throw Error(Error::Missing, u"找不到檔案 "_s + nativePath(path) + u"。"_s);
+    }
+    return Table::open(path);
+}
+
+void Database::close(const QString &name)
+{
+    const QString k = key(name);
+    if (isInUse(k)) {
+        throw Error(Error::InUse, u"資料表 "_s + k + u" 仍由其他畫面使用中，請先關閉該畫面。"_s);
+    }
+    m_tables.remove(k);
+}
+
+void Database::closeAll()
+{
+    for (auto it = m_tables.cbegin(); it != m_tables.cend(); ++it) {
+        if (isInUse(it.key())) {
+            throw Error(Error::InUse,
+                        u"資料表 "_s + it.key() + u" 仍由其他畫面使用中，請先關閉該畫面。"_s);
+        }
+    }
+    m_tables.clear();
+}
+
+} // namespace dorvane
