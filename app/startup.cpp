@@ -1,0 +1,210 @@
+#include "app/startup.h"
+
+#include "common/fonts.h"
+#include "data/database.h"
+#include "data/error.h"
+#include "data/rocdate.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFont>
+#include <QLibraryInfo>
+#include <QTranslator>
+
+using namespace Qt::StringLiterals;
+
+#ifndef DORVANE_TEMPLATES_DIR
+#define DORVANE_TEMPLATES_DIR ""
+#endif
+
+namespace dorvane {
+
+namespace {
+
+void makeDir(const QString &path)
+{
+    if (!QDir().mkpath(path))
+        throw Error(Error::WriteFailed, u"無法建立資料夾 "_s + QDir::toNativeSeparators(path));
+}
+
+void copyMissing(const QDir &from, const QStringList &patterns, const QDir &to)
+{
+    const QFileInfoList files = from.entryInfoList(patterns, QDir::Files, QDir::Name);
+    for (const QFileInfo &src : files) {
+        const QString target = to.filePath(src.fileName());
+        if (QFileInfo::exists(target))
+            continue;
+        if (!QFile::copy(src.filePath(), target))
+            throw Error(Error::WriteFailed, u"無法複製 "_s + src.fileName() + u" 到 "_s +
+                                                QDir::toNativeSeparators(to.path()));
+        // The build's copy may be read-only; the installation's copy is the user's to edit.
+        QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                          QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    }
+}
+
+// One CSV line: fields separated by commas, a field may be quoted with "" for a quote.
+QStringList csvFields(const QString &line)
+{
+    QStringList out;
+    QString cur;
+    bool quoted = false;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const QChar c = line.at(i);
+        if (quoted) {
+            if (c == u'"') {
+                if (i + 1 < line.size() && line.at(i + 1) == u'"') {
+                    cur += u'"';
+                    ++i;
+                } else {
+                    quoted = false;
+                }
+            } else {
+                cur += c;
+            }
+        } else if (c == u'"') {
+            quoted = true;
+        } else if (c == u',') {
+            out.append(cur);
+            cur.clear();
+        } else {
+            cur += c;
+        }
+    }
+    out.append(cur);
+    return out;
+}
+
+} // namespace
+
+QString defaultAppDir()
+{
+    return QDir::home().filePath(u"dorvane"_s);
+}
+
+QString builtTemplatesDir()
+{
+    return QString::fromUtf8(DORVANE_TEMPLATES_DIR);
+}
+
+void prepareAppFolder(const QString &appDir, const QString &templatesDir)
+{
+    const QDir app(appDir);
+    makeDir(app.path());
+    for (const QString &sub : {u"form"_s, u"data"_s, u"pict"_s, u"claord1"_s, u"output"_s})
+        makeDir(app.filePath(sub));
+    if (templatesDir.isEmpty() || !QFileInfo(templatesDir).isDir())
+        return;
+    const QDir templates(templatesDir);
+    copyMissing(templates, {u"*.xlt.json"_s}, app);
+    copyMissing(QDir(templates.filePath(u"form"_s)), {u"*.json"_s}, QDir(app.filePath(u"form"_s)));
+}
+
+QStringList loadSettings(Settings &settings, const QDate &today, bool firstStart)
+{
+    QStringList notes;
+    const bool existed = QFileInfo::exists(settings.filePath());
+    QString why;
+    const bool readWhole = settings.load(&why);
+    if (existed && !readWhole)
+        notes.append(why);
+    else if (!existed && !firstStart)
+        notes.append(why);
+
+    const int defaultYear = RocDate::academicYear(today);
+    bool added = false;
+    if (!settings.contains(u"s_area"_s)) {
+        settings.setValue(u"s_area"_s, 1);
+        added = true;
+    }
+    if (!settings.contains(u"s_year"_s)) {
+        settings.setValue(u"s_year"_s, defaultYear);
+        added = true;
+    }
+    if (added && existed && readWhole)
+        notes.append(u"設定檔 "_s + settings.filePath() + u" 沒有考區或學年度，已存入預設值"_s);
+    if (added && (readWhole || !existed)) {
+        try {
+            settings.save();
+        } catch (const Error &e) {
+            notes.append(e.message());
+        }
+    }
+    settings.gvararea = settings.number(u"s_area"_s, 1);
+    settings.gvaryear = settings.number(u"s_year"_s, defaultYear);
+    return notes;
+}
+
+int fillZip(Database &db, const QString &csvPath)
+{
+    QFile file(csvPath);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        throw Error(Error::Missing, u"找不到郵遞區號檔 "_s + QDir::toNativeSeparators(csvPath));
+    const QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n');
+    if (lines.isEmpty())
+        return 0;
+    const QStringList header = csvFields(lines.first().trimmed());
+    auto zip = db.open(u"zip"_s);
+    QList<int> columns; // CSV column -> field index (-1: not in the table)
+    for (const QString &h : header)
+        columns.append(zip->fieldIndex(h.trimmed()));
+    int added = 0;
+    WriteBatch batch(*zip);
+    for (qsizetype n = 1; n < lines.size(); ++n) {
+        const QString line = lines.at(n).trimmed();
+        if (line.isEmpty())
+            continue;
+        const QStringList values = csvFields(line);
+        zip->appendBlank();
+        for (qsizetype c = 0; c < values.size() && c < columns.size(); ++c) {
+            if (columns.at(c) >= 0)
+                zip->setStr(zip->fields().at(columns.at(c)).name, values.at(c).trimmed());
+        }
+        ++added;
+    }
+    return added;
+}
+
+Session::Session(const QString &dir) : appDir(dir), settings(QDir(dir).filePath(u"dorvane"_s)) {}
+
+Session::~Session() = default;
+
+std::unique_ptr<Session> startSession(const QString &appDir, const StartOptions &options)
+{
+    const QString dir = QDir::cleanPath(QDir(appDir).absolutePath());
+    const bool firstStart = !QFileInfo::exists(QDir(dir).filePath(u"data"_s));
+    prepareAppFolder(dir, options.templatesDir);
+
+    auto session = std::make_unique<Session>(dir);
+    const QString dataDir = QDir(dir).filePath(u"data"_s);
+    const bool zipExisted = QFileInfo::exists(QDir(dataDir).filePath(u"zip.dbf"_s));
+    session->db = std::make_unique<Database>(dataDir);
+    session->notes = loadSettings(session->settings, options.today, firstStart);
+
+    const QString csv = QDir(options.templatesDir).filePath(u"zip.csv"_s);
+    if (options.fillZip && !zipExisted && QFileInfo::exists(csv)) {
+        try {
+            if (session->db->open(u"zip"_s)->count() == 0)
+                fillZip(*session->db, csv);
+        } catch (const Error &e) {
+            session->notes.append(e.message());
+        }
+    }
+    return session;
+}
+
+void setUpApplication(QApplication &app)
+{
+    auto *qt = new QTranslator(&app);
+    if (qt->load(u"qtbase_zh_TW"_s, QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        app.installTranslator(qt);
+    else
+        delete qt;
+    QFont font = app.font();
+    font.setFamily(screenFontFamily());
+    app.setFont(font);
+}
+
+} // namespace dorvane

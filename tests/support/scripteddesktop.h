@@ -1,0 +1,127 @@
+#pragma once
+
+#include "common/desktop.h"
+#include "common/report.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+namespace dorvane {
+
+// The desktop of the tests: it answers questions and file dialogs from a script, records every
+// message, browse, workbook and report, and fails the running test on a question nobody
+// scripted (or one asked with other words than scripted).
+//
+//     ScriptedDesktop desk;
+//     desk.expectQuestion(u"確定要刪除嗎?"_s, true);   // answered Yes, in this order
+//     desk.answerFile(fixturePath);                    // the next file dialog returns this
+//     runTheJob(desk);
+//     QCOMPARE(desk.messageTexts(), QStringList{u"轉入  120筆"_s});
+//     QCOMPARE(desk.lastMessage().icon, MsgIcon::Information);
+//     QVERIFY2(desk.ok(), qPrintable(desk.failureText())); // also: every scripted answer used
+//
+// A failure is reported at once with QTest::qFail (the test is marked failed even when the
+// question came from inside a modal dialog) and kept in failures(); an unscripted question is
+// answered No, an unscripted file dialog is cancelled (empty path).
+class ScriptedDesktop : public Desktop
+{
+public:
+    struct Message
+    {
+        QString text;
+        MsgIcon icon = MsgIcon::Information;
+        QString title;
+    };
+    struct Question
+    {
+        QString text;
+        MsgIcon icon = MsgIcon::Question;
+        QString title;
+        bool answer = false;
+    };
+    struct FileDialog
+    {
+        QString title;
+        QString filter;
+        QString startDir;
+        QString acceptLabel;
+        QString answer;
+    };
+    struct Report
+    {
+        QString layoutName;
+        std::shared_ptr<const PageModel> pages;
+        ReportDest dest = ReportDest::Preview;
+        QString pdfPath;
+    };
+
+    // --- The script -------------------------------------------------------------------
+    // The next question must have exactly this text; it is answered yes (true) or no.
+    void expectQuestion(const QString &text, bool answer);
+    // The next file dialog returns this path (an empty path: the user cancelled).
+    void answerFile(const QString &path);
+    // Runs while a table is browsed, standing in for the user's edits in the grid.
+    void setBrowseAction(std::function<void(Table &)> action)
+    {
+        m_browseAction = std::move(action);
+    }
+    // Questions asked when the script is empty are answered with this instead of failing
+    // (for tests that do not care about confirmations). Off by default.
+    void setDefaultAnswer(bool answer)
+    {
+        m_hasDefault = true;
+        m_defaultAnswer = answer;
+    }
+
+    // --- What happened ----------------------------------------------------------------
+    QList<Message> messages;   // message(), info(), error() in order
+    QList<Question> questions; // every question asked, with the answer given
+    QStringList browsed;       // names of the tables browsed (Table::name())
+    QStringList browseTitles;  // their titles
+    QList<FileDialog> fileDialogs;
+    QStringList workbooks; // paths handed to showWorkbook()
+    QList<Report> reports;
+
+    QStringList messageTexts() const;
+    Message lastMessage() const; // an empty Message when none was shown
+    QStringList questionTexts() const;
+    // Forgets what was recorded (not the script, not the failures).
+    void clearRecords();
+
+    // --- Checks -------------------------------------------------------------------------
+    QStringList failures() const { return m_failures; }
+    // No failure and nothing of the script left unused.
+    bool ok() const;
+    // The failures and the unused script, one per line, for QVERIFY2.
+    QString failureText() const;
+    int pendingQuestions() const { return int(m_questions.size()); }
+    int pendingFiles() const { return int(m_files.size()); }
+
+    // Desktop
+    void message(const QString &text, MsgIcon icon = MsgIcon::Information,
+                 const QString &title = defaultTitle()) override;
+    bool ask(const QString &text, MsgIcon icon = MsgIcon::Question,
+             const QString &title = defaultTitle()) override;
+    void browse(Table &table, const QString &title = {}) override;
+    QString openFile(const QString &title, const QString &filter, const QString &startDir = {},
+                     const QString &acceptLabel = QStringLiteral("開啟")) override;
+    void showWorkbook(const QString &path) override;
+    void showReport(const QString &layoutName, std::shared_ptr<const PageModel> pages,
+                    ReportDest dest, const QString &pdfPath = {}) override;
+
+private:
+    void fail(const QString &why);
+
+    QList<QPair<QString, bool>> m_questions;
+    QStringList m_files;
+    std::function<void(Table &)> m_browseAction;
+    QStringList m_failures;
+    bool m_hasDefault = false;
+    bool m_defaultAnswer = false;
+};
+
+} // namespace dorvane
