@@ -26,6 +26,12 @@ public:
     ~Workbook();
 
     QString templateName() const; // "mirva1" (without .xlt), or empty
+    // The first part of the file name saveToOutput gives: the template name, else the name set
+    // here (exports use the table's name), else "workbook".
+    QString outputName() const;
+    void setOutputName(const QString &name);
+    QString fontName() const; // the default font of the cells, from the template
+    double fontSize() const;
 
     QStringList sheetNames() const;
     void renameSheet(const QString &from, const QString &to);
@@ -45,16 +51,23 @@ public:
     // What was set, for callers and tests: QString, double, or the formula text ("=SUM(A1:A3)").
     QVariant cell(int row, int col) const;
     QVariant cell(const QString &sheet, int row, int col) const;
-    int lastRow() const; // of the active sheet, 0 when empty
-    double columnWidth(int col) const;
+    int lastRow() const;               // of the active sheet, 0 when empty
+    double columnWidth(int col) const; // 8.43, the spreadsheet's default, when never set
+    bool hasTopBorder(int row, int col) const;
+
+    // The column width autoFit gives a text in a font of that size (0 for an empty text).
+    static double fitWidth(const QString &text, double pointSize);
 
     // Writes the .xlsx file. Throws Error(WriteFailed).
     void save(const QString &path) const;
     // Writes into appDir/output/ as template name + time stamp + ".xlsx" and returns the path.
+    // Never replaces a file: a name already taken gets "-2", "-3", ... before ".xlsx".
     QString saveToOutput(const QString &appDir) const;
 
+    struct Impl; // the writer in workbook.cpp reads it
+
 private:
-    struct Impl;
+    void writeFile(const QString &path) const;
     std::unique_ptr<Impl> d;
 };
 

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QList>
+#include <QMap>
+#include <QPair>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+namespace dorvane {
+
+// One sheet of an .xlsx file as written, with more than readSpreadsheet hands the screens:
+// formulas, top borders and column widths, so that a written workbook can be checked cell by
+// cell. Rows and columns of the accessors count from 1.
+struct XlsxSheet
+{
+    QString name;
+    QList<QStringList> cells;                // [row][col] from 0, every row as wide as the widest
+    QMap<QPair<int, int>, QString> formulas; // (row, col) -> "=SUM(B2:B4)"
+    QSet<QPair<int, int>> topBorders;        // cells whose style draws a top edge
+    QMap<int, double> columnWidths;          // column -> width
+
+    QString text(int row, int col) const;
+    QString formula(int row, int col) const { return formulas.value({row, col}); }
+    bool topBorder(int row, int col) const { return topBorders.contains({row, col}); }
+};
+
+// The sheet names of an .xlsx file in workbook order. Throws Error.
+QStringList xlsxSheetNames(const QString &path);
+// The named sheet (the first when the name is empty). Throws Error, also for a missing sheet.
+XlsxSheet readXlsxSheet(const QString &path, const QString &sheetName = {});
+
+} // namespace dorvane
