@@ -90,6 +90,10 @@ void setControlKind(QWidget *widget, ControlKind kind);
 
 // Makes a text box, spin box or combo box select its whole content each time it is entered.
 void selectAllOnEntry(QWidget *control);
+// Wide enough to show a field of so many Big5 bytes.
+void fitToField(QLineEdit *edit, int bytes);
+// Letters typed into the box become capitals as they are typed.
+void upperCaseInput(QLineEdit *edit);
 
 // The navigation group: first, previous, next, last, over the table set with setCtrlalias.
 class recordbtn : public QWidget
@@ -153,7 +157,7 @@ public:
 // A control bound to a field of a table.
 struct Binding
 {
-    QWidget *control = nullptr;
+    QWidget *control = nullptr; // nullptr for an option group (its buttons write when clicked)
     Table *table = nullptr;
     QString field;
     std::function<void(const QVariant &stored)> show; // stored value (null: no row) -> control
@@ -254,6 +258,8 @@ private:
     std::deque<Binding> m_bindings;
     bool m_setupDone = false;
     bool m_committing = false;
+    Binding *m_refused = nullptr; // a refused value the focus was sent back to
+    Binding *m_clean = nullptr;   // written just now; leaving it unchanged writes nothing more
 };
 
 // basform1 with the navigation group Recordbtn1 under the controls.

@@ -23,8 +23,10 @@ QString Fd_Spc(int code);
 // Option captions of the status groups: 1 "低收入戶" ... 5 "原住民".
 QString spcCaption(int code);
 
-// Names of the current studata1 row's codes (school, department, trade), or "查無代碼". They
-// move the code table's pointer to the found row.
+// Names of the current studata1 row's codes (school, department, trade), without trailing
+// blanks, or "查無代碼" (a blank code included). The code is sought at its field's full width in
+// the code tag; the code table is left on the found row in the order it had; studata1 is
+// not moved.
 QString fdsch(Database &db);
 QString fddept(Database &db);
 QString fdkind(Database &db);
