@@ -1,4 +1,10 @@
-int main()
+#include "app/shell.h"
+
+#include <QApplication>
+
+int main(int argc, char *argv[])
 {
-    return 0;
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("dorvane"));
+    return dorvane::runProgram(app);
 }

@@ -1,6 +1,7 @@
 #include "common/widgets.h"
 
 #include <QLabel>
+#include <QMdiSubWindow>
 #include <QWidget>
 
 using namespace Qt::StringLiterals;
@@ -34,6 +35,15 @@ void bindLabel(QLabel *label, QWidget *field)
 void setInputMethod(QWidget *field, bool on)
 {
     field->setAttribute(Qt::WA_InputMethodEnabled, on);
+}
+
+void closeScreen(QWidget *screen)
+{
+    if (auto *sub = qobject_cast<QMdiSubWindow *>(screen->parentWidget());
+        sub && sub->widget() == screen)
+        sub->close();
+    else
+        screen->close();
 }
 
 QString caption(const QString &text, char key)

@@ -21,6 +21,10 @@ void setInputMethod(QWidget *field, bool on);
 // A caption with its access key as Qt shows it: caption("離開", 'X') is "離開(&X)".
 QString caption(const QString &text, char key);
 
+// Closes a screen, whether it stands alone or sits in a window of the main window's area
+// (there the surrounding sub-window goes with it).
+void closeScreen(QWidget *screen);
+
 // The text a user sees on a control, without the '&' of its access key ("離開(X)").
 QString withoutAmpersand(const QString &text);
 

@@ -1,0 +1,180 @@
+#include "app/dorvane.h"
+
+#include "common/context.h"
+#include "common/desktop.h"
+#include "common/widgets.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QStyle>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace dorvane {
+
+const QList<MenuEntry> &menuEntries()
+{
+    using P = MenuEntry::Picture;
+    static const QList<MenuEntry> entries = {
+        {u"在校生丙級技術士檢定作業"_s, 0, P::Open},
+        {u"基本資料設定"_s, 1, P::NoPicture},
+        {u"分區代碼設定"_s, 2, P::Leaf},
+        {u"校名代碼設定"_s, 2, P::Leaf},
+        {u"職種代碼設定"_s, 2, P::Leaf},
+        {u"科別代碼設定"_s, 2, P::Leaf},
+        {u"一般資料設定"_s, 1, P::NoPicture},
+        {u"考生資料建立"_s, 2, P::Leaf},
+        {u"學科考區考場安排"_s, 2, P::Leaf},
+        {u"術科考區考場安排"_s, 2, P::Leaf},
+        {u"合格判定"_s, 2, P::Leaf},
+        {u"領照作業"_s, 2, P::Leaf},
+        {u"報表中心"_s, 1, P::NoPicture},
+        {u"學科考場座位表"_s, 2, P::Leaf},
+        {u"術科考場座位表"_s, 2, P::Leaf},
+        {u"准考證標籤列印"_s, 2, P::Leaf},
+        {u"座位標籤列印"_s, 2, P::Leaf},
+        {u"答案卡袋標籤列印"_s, 2, P::Leaf},
+        {u"統計表"_s, 2, P::NoPicture},
+        {u"合格人數統計表<一>"_s, 3, P::Leaf},
+        {u"合格人數統計表<二>"_s, 3, P::Leaf},
+        {u"合格人數統計表<三>"_s, 3, P::Leaf},
+        {u"各職類總合格率"_s, 3, P::Leaf},
+        {u"學術科及格率統計"_s, 3, P::Leaf},
+        {u"報考、合格人數、合格率統計表"_s, 3, P::Leaf},
+        {u"合格人數缺考人數統計表"_s, 3, P::Leaf},
+        {u"繳費人數統計表"_s, 3, P::Leaf},
+        {u"准考證人數統計表"_s, 3, P::Leaf},
+        {u"領照人數表"_s, 2, P::Leaf},
+        {u"合格發照名冊"_s, 2, P::Leaf},
+        {u"証照列印"_s, 2, P::Leaf},
+        {u"職訓合格名冊"_s, 2, P::Leaf},
+        {u"上傳資料檔案"_s, 2, P::Leaf},
+        {u"成績處理"_s, 1, P::NoPicture},
+        {u"學科成績輸入作業"_s, 2, P::Leaf},
+        {u"術科成績輸入作業"_s, 2, P::Leaf},
+        {u"列印成績單作業"_s, 2, P::Leaf},
+        {u"覆查成績單作業"_s, 2, P::Leaf},
+        {u"公用程式"_s, 1, P::NoPicture},
+        {u"資料重整"_s, 2, P::Leaf},
+        {u"資料備份"_s, 2, P::Leaf},
+        {u"公用變數設定"_s, 2, P::Leaf},
+        {u"命令視窗"_s, 2, P::Leaf},
+        {u"自動配號"_s, 2, P::Leaf},
+    };
+    return entries;
+}
+
+Dorvane::Dorvane(const ScreenTable &screens, AppContext &ctx, QWidget *parent)
+    : QWidget(parent), m_screens(screens), m_ctx(ctx), m_tree(new QTreeWidget(this)),
+      m_exit(new QPushButton(caption(u"離開"_s, 'X'), this))
+{
+    setWindowTitle(u"在校生丙級檢定作業視窗(v6.126)"_s);
+    setObjectName(u"dorvane"_s);
+
+    m_tree->setHeaderHidden(true);
+    m_tree->setColumnCount(1);
+    m_tree->setAccessibleName(menuEntries().first().caption);
+    m_tree->setUniformRowHeights(true);
+    m_tree->setExpandsOnDoubleClick(true);
+
+    // Each line hangs under the nearest line above it with a smaller level.
+    QList<QTreeWidgetItem *> parents; // parents[level] = last item seen at that level
+    const QList<MenuEntry> &entries = menuEntries();
+    for (int i = 0; i < entries.size(); ++i) {
+        const MenuEntry &e = entries.at(i);
+        QTreeWidgetItem *parentItem = nullptr;
+        for (int l = std::min<int>(e.level, int(parents.size())) - 1; l >= 0 && !parentItem; --l)
+            parentItem = parents.at(l);
+        auto *item = parentItem ? new QTreeWidgetItem(parentItem) : new QTreeWidgetItem(m_tree);
+        item->setText(0, e.caption);
+        item->setData(0, IndexRole, i);
+        setPicture(item, e.picture);
+        parents.resize(e.level + 1);
+        parents[e.level] = item;
+        m_items.append(item);
+    }
+    m_tree->expandAll();
+
+    connect(m_tree, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem *item) {
+        if (item->childCount() > 0)
+            setPicture(item, MenuEntry::Closed);
+    });
+    connect(m_tree, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem *item) {
+        if (item->childCount() > 0)
+            setPicture(item, MenuEntry::Open);
+    });
+    connect(m_tree, &QTreeWidget::itemClicked, this,
+            [this](QTreeWidgetItem *item, int) { open(item->data(0, IndexRole).toInt()); });
+    m_tree->installEventFilter(this);
+
+    connect(m_exit, &QPushButton::clicked, this, &Dorvane::exitRequested);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(m_exit);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(m_tree);
+    layout->addLayout(buttons);
+    resize(420, 600);
+}
+
+QTreeWidgetItem *Dorvane::item(int menuIndex) const
+{
+    return menuIndex >= 0 && menuIndex < m_items.size() ? m_items.at(menuIndex) : nullptr;
+}
+
+void Dorvane::open(int menuIndex)
+{
+    // Headings and lines whose screen is not in this build open nothing.
+    guarded(m_ctx.desktop, [&] { m_screens.open(menuIndex, m_ctx); });
+}
+
+void Dorvane::setPicture(QTreeWidgetItem *item, MenuEntry::Picture picture)
+{
+    item->setData(0, PictureRole, int(picture));
+    QStyle *s = style();
+    switch (picture) {
+    case MenuEntry::Open:
+        item->setIcon(0, s->standardIcon(QStyle::SP_DirOpenIcon));
+        break;
+    case MenuEntry::Closed:
+        item->setIcon(0, s->standardIcon(QStyle::SP_DirClosedIcon));
+        break;
+    case MenuEntry::Leaf:
+        item->setIcon(0, s->standardIcon(QStyle::SP_FileIcon));
+        break;
+    case MenuEntry::NoPicture:
+        item->setIcon(0, QIcon());
+        break;
+    }
+}
+
+bool Dorvane::eventFilter(QObject *watched, QEvent *event)
+{
+    // Enter on the highlighted line does what a click does, for those who use the keyboard.
+    if (watched == m_tree && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && m_tree->currentItem()) {
+            open(m_tree->currentItem()->data(0, IndexRole).toInt());
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void Dorvane::closeEvent(QCloseEvent *event)
+{
+    // The menu has no close box; it goes only with the program, by the exit button.
+    if (m_closing)
+        event->accept();
+    else
+        event->ignore();
+}
+
+} // namespace dorvane

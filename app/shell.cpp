@@ -1,0 +1,121 @@
+#include "app/shell.h"
+
+#include "app/dorvane.h"
+#include "app/pubvar.h"
+#include "app/sorry.h"
+#include "app/startup.h"
+#include "data/database.h"
+#include "data/error.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QMessageBox>
+#include <QTimer>
+
+#include <cstdio>
+
+using namespace Qt::StringLiterals;
+
+namespace dorvane {
+
+void registerShellScreens(ScreenTable &table)
+{
+    table.add(2, &Sorry::open);
+    table.add(41, &Pubvar::open);
+}
+
+void registerAllScreens(ScreenTable &table)
+{
+    registerShellScreens(table);
+    registerRegistrationScreens(table);
+}
+
+Shell::Shell(Session &session, ScreenTable screens)
+    : m_session(session), m_desktop(&m_window),
+      m_screens(std::move(screens)), m_ctx{*session.db,    m_desktop, session.settings,
+                                           session.appDir, &m_window, {}}
+{
+    m_ctx.showModeless = [this](QWidget *screen) { m_window.showModeless(screen); };
+    m_menu = new Dorvane(m_screens, m_ctx);
+    connect(m_menu, &Dorvane::exitRequested, this, &Shell::exit);
+}
+
+Shell::~Shell()
+{
+    m_window.closeScreens();
+}
+
+void Shell::start(bool showNotes)
+{
+    m_window.showMaximized();
+    m_window.showMenu(m_menu);
+    if (showNotes) {
+        const QStringList notes = m_session.notes;
+        for (const QString &note : notes)
+            m_desktop.message(note, MsgIcon::Warning);
+    }
+}
+
+void Shell::exit()
+{
+    m_window.closeScreens();
+    m_session.db->closeAll();
+    m_menu->allowClose();
+    m_window.finish();
+    Q_EMIT finished();
+}
+
+namespace {
+
+void tellError(const QString &text)
+{
+    std::fputs(text.toUtf8().constData(), stderr);
+    std::fputc('\n', stderr);
+}
+
+} // namespace
+
+int runProgram(QApplication &app)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(u"在校生丙級技術士檢定"_s);
+    parser.addHelpOption();
+    const QCommandLineOption appDirOption(u"app-dir"_s, u"應用程式資料夾 (預設 ~/dorvane)"_s,
+                                          u"DIR"_s, defaultAppDir());
+    QCommandLineOption quitOption(u"quit-after-start"_s, u"啟動後立即結束"_s);
+    quitOption.setFlags(QCommandLineOption::HiddenFromHelp);
+    parser.addOption(appDirOption);
+    parser.addOption(quitOption);
+    parser.process(app);
+    const bool quitAfterStart = parser.isSet(quitOption);
+
+    setUpApplication(app);
+
+    std::unique_ptr<Session> session;
+    try {
+        session = startSession(parser.value(appDirOption));
+    } catch (const Error &e) {
+        tellError(e.message());
+        if (!quitAfterStart)
+            QMessageBox::critical(nullptr, Desktop::defaultTitle(), e.message());
+        return 1;
+    }
+
+    ScreenTable screens;
+    registerAllScreens(screens);
+    Shell shell(*session, std::move(screens));
+    QObject::connect(&shell, &Shell::finished, &app, &QCoreApplication::quit, Qt::QueuedConnection);
+    if (quitAfterStart) {
+        for (const QString &note : std::as_const(session->notes))
+            tellError(note);
+        shell.start(false);
+        QTimer::singleShot(0, &shell, &Shell::exit);
+    } else {
+        shell.start();
+    }
+    const int code = app.exec();
+    session.reset();
+    return code;
+}
+
+} // namespace dorvane

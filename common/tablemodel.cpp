@@ -1,0 +1,201 @@
+#include "common/tablemodel.h"
+
+#include "data/error.h"
+#include "data/rocdate.h"
+#include "data/table.h"
+
+using namespace Qt::StringLiterals;
+
+namespace dorvane {
+
+TableModel::TableModel(Table &table, QStringList headings, QObject *parent)
+    : QAbstractTableModel(parent), m_table(table), m_headings(std::move(headings)),
+      m_recnos(table.select())
+{
+    connect(&m_table, &Table::rowsChanged, this, &TableModel::refresh);
+    connect(&m_table, &Table::rowChanged, this, &TableModel::onRowChanged);
+}
+
+int TableModel::recnoAt(int row) const
+{
+    return row >= 0 && row < m_recnos.size() ? m_recnos.at(row) : 0;
+}
+
+int TableModel::rowOf(int recno) const
+{
+    return int(m_recnos.indexOf(recno));
+}
+
+int TableModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_recnos.size());
+}
+
+int TableModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_table.fields().size());
+}
+
+QString TableModel::shown(int recno, int field) const
+{
+    const FieldDef &def = m_table.fields().at(field);
+    const QVariant v = m_table.valueAt(recno, field);
+    switch (def.type) {
+    case 'N':
+        if (m_table.rowAt(recno).isBlank(def.name))
+            return {};
+        return QString::number(v.toDouble(), 'f', def.decimals);
+    case 'D':
+        return RocDate::format(v.toDate());
+    case 'L':
+        return v.toBool() ? u"T"_s : u"F"_s;
+    default:
+        return v.toString();
+    }
+}
+
+QVariant TableModel::data(const QModelIndex &index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return {};
+    const int recno = m_recnos.at(index.row());
+    const FieldDef &def = m_table.fields().at(index.column());
+    switch (role) {
+    case Qt::DisplayRole:
+        if (def.type == 'L')
+            return {};
+        return shown(recno, index.column());
+    case Qt::EditRole:
+        // Edited as text, so numbers keep their width and dates their ROC form.
+        if (def.type == 'L')
+            return m_table.valueAt(recno, index.column()).toBool();
+        return shown(recno, index.column());
+    case Qt::CheckStateRole:
+        if (def.type != 'L')
+            return {};
+        return m_table.valueAt(recno, index.column()).toBool() ? Qt::Checked : Qt::Unchecked;
+    case Qt::TextAlignmentRole:
+        if (def.type == 'N')
+            return QVariant(Qt::AlignRight | Qt::AlignVCenter);
+        return {};
+    default:
+        return {};
+    }
+}
+
+bool TableModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    if (m_readOnly ||
+        !checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return false;
+    const int recno = m_recnos.at(index.row());
+    const int field = index.column();
+    const FieldDef &def = m_table.fields().at(field);
+    auto refuse = [this](const QString &why) {
+        if (m_onError)
+            m_onError(why);
+        return false;
+    };
+
+    QVariant stored;
+    if (def.type == 'L') {
+        if (role == Qt::CheckStateRole)
+            stored = value.toInt() == Qt::Checked;
+        else if (role == Qt::EditRole)
+            stored = value.toBool();
+        else
+            return false;
+    } else {
+        if (role != Qt::EditRole)
+            return false;
+        const QString text = value.toString().trimmed();
+        if (def.type == 'N') {
+            if (text.isEmpty()) {
+                stored = 0.0;
+            } else {
+                bool ok = false;
+                stored = text.toDouble(&ok);
+                if (!ok)
+                    return refuse(def.name + u" 請輸入數字："_s + text);
+            }
+        } else if (def.type == 'D') {
+            const QDate date = RocDate::parse(text);
+            if (!text.isEmpty() && !date.isValid())
+                return refuse(def.name + u" 不是正確的日期 (yy/mm/dd)："_s + text);
+            stored = date;
+        } else {
+            stored = value.toString();
+        }
+    }
+    try {
+        m_table.setValueAt(recno, field, stored);
+    } catch (const Error &e) {
+        return refuse(e.message());
+    }
+    // The table announces the change (rowChanged); a model over a table that stays silent
+    // still shows the new value.
+    const int row = rowOf(recno);
+    if (row >= 0)
+        Q_EMIT dataChanged(this->index(row, 0), this->index(row, columnCount() - 1));
+    return true;
+}
+
+Qt::ItemFlags TableModel::flags(const QModelIndex &index) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return Qt::NoItemFlags;
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+    if (!m_readOnly) {
+        if (m_table.fields().at(index.column()).type == 'L')
+            f |= Qt::ItemIsUserCheckable;
+        else
+            f |= Qt::ItemIsEditable;
+    }
+    return f;
+}
+
+QVariant TableModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (role != Qt::DisplayRole)
+        return {};
+    if (orientation == Qt::Vertical)
+        return section >= 0 && section < m_recnos.size() ? QVariant(m_recnos.at(section))
+                                                         : QVariant();
+    if (section < 0 || section >= m_table.fields().size())
+        return {};
+    if (section < m_headings.size() && !m_headings.at(section).isEmpty())
+        return m_headings.at(section);
+    return m_table.fields().at(section).name;
+}
+
+void TableModel::refresh()
+{
+    const QList<int> now = m_table.select();
+    if (now == m_recnos) {
+        if (!m_recnos.isEmpty())
+            Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+        return;
+    }
+    beginResetModel();
+    m_recnos = now;
+    endResetModel();
+}
+
+void TableModel::onRowChanged(int recno)
+{
+    // Under an order or a filter a changed field may move the row or hide it.
+    if (!m_table.order().isEmpty() || m_table.hasFilter()) {
+        const QList<int> now = m_table.select();
+        if (now != m_recnos) {
+            beginResetModel();
+            m_recnos = now;
+            endResetModel();
+            return;
+        }
+    }
+    const int row = rowOf(recno);
+    if (row >= 0)
+        Q_EMIT dataChanged(index(row, 0), index(row, columnCount() - 1));
+}
+
+} // namespace dorvane

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QList>
+#include <QStringList>
+
+#include <functional>
+
+namespace dorvane {
+
+class Table;
+
+// A grid's view of one table: its visible rows in the active order under the filter, every
+// field a column. Edits are written through to the table (and so to its file) at once; a
+// value the field cannot hold (a character Big5 lacks, a number too wide, no real date) is
+// refused, the cell keeps its value and onError is told why. The model follows the table:
+// rows that appear, vanish or move by another screen's work show at once.
+//
+// Texts are shown without their padding blanks, numbers with the field's decimals, dates as
+// ROC dates (yy/mm/dd), logical fields as check boxes.
+class TableModel : public QAbstractTableModel
+{
+    Q_OBJECT
+public:
+    // headings: column captions in field order (missing ones are the field names).
+    explicit TableModel(Table &table, QStringList headings = {}, QObject *parent = nullptr);
+
+    void setErrorHandler(std::function<void(const QString &)> onError)
+    {
+        m_onError = std::move(onError);
+    }
+    void setReadOnly(bool readOnly) { m_readOnly = readOnly; }
+
+    Table &table() const { return m_table; }
+    int recnoAt(int row) const; // 0 outside the rows
+    int rowOf(int recno) const; // -1 when the record is not shown
+    int fieldIndexOf(int column) const { return column; }
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
+
+public Q_SLOTS:
+    // Reads the visible rows again (after bulk work that did not announce itself).
+    void refresh();
+
+private:
+    void onRowChanged(int recno);
+    QString shown(int recno, int field) const;
+
+    Table &m_table;
+    QStringList m_headings;
+    QList<int> m_recnos;
+    std::function<void(const QString &)> m_onError;
+    bool m_readOnly = false;
+};
+
+} // namespace dorvane
