@@ -1,0 +1,227 @@
+#include "registration/prn1.h"
+
+#include "common/context.h"
+#include "common/settings.h"
+#include "common/utility.h"
+#include "common/widgets.h"
+#include "data/database.h"
+#include "data/rocdate.h"
+#include "data/table.h"
+#include "registration/codelists.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QDate>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpressionValidator>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace dorvane::registration {
+
+FilterCondition prn1Condition(const Prn1Options &o)
+{
+    FilterCondition cond;
+    addCodeListCriterion(cond, u"p_schno"_s, u"校名"_s, o.schools);
+    addCodeListCriterion(cond, u"p_kindno"_s, u"職種"_s, o.kinds);
+    addTestTypeCriterion(cond, o.testType, o.notType);
+    const QString first = o.first.trimmed();
+    const QString last = o.last.trimmed();
+    if (!first.isEmpty() && !last.isEmpty()) {
+        // Admission numbers are compared as text, both ends included.
+        cond.add(
+            [first, last](const Row &r) {
+                const QString v = r.str(u"regno");
+                return v >= first && v <= last;
+            },
+            u"准考證號碼="_s + first + u'~' + last);
+    }
+    if (o.grade == 1) {
+        cond.add([](const Row &r) { return r.integer(u"senior") == 1; }, u"僅高年級"_s);
+    } else if (o.grade == 2) {
+        cond.add([](const Row &r) { return r.integer(u"senior") != 1; }, u"非高年級"_s);
+    }
+    return cond;
+}
+
+QString reg1Title(const Settings &settings)
+{
+    return QString::number(settings.gvaryear) + u"學年度在校生丙級技術士檢定考生名冊"_s;
+}
+
+NamedValues reg1Values(Database &db, const Settings &settings)
+{
+    const QString title = reg1Title(settings);
+    const QString today = RocDate::format(QDate::currentDate());
+    return [&db, title, today](const QString &name, const Row &row) -> QVariant {
+        if (name == u"school")
+            return fdsch(db, row.padded(u"p_schno"));
+        if (name == u"classText")
+            return classText(db, row);
+        if (name == u"trade")
+            return fdkind(db, row.padded(u"p_kindno"));
+        if (name == u"testType")
+            return testTypeName(row.integer(u"p_012"));
+        if (name == u"bdate")
+            return RocDate::format(row.date(u"p_bdate"));
+        if (name == u"title")
+            return title;
+        if (name == u"today")
+            return today;
+        return {};
+    };
+}
+
+void printCandidateList(AppContext &ctx, const Prn1Options &options, ReportDest dest,
+                        const QString &pdfPath)
+{
+    auto stu = ctx.db.open(u"studata1"_s);
+    stu->setOrder(u"excelprn"_s);
+    prn1Condition(options).applyTo(*stu);
+    stu->top();
+    struct Restore
+    {
+        Table &t;
+        ~Restore()
+        {
+            t.clearFilter();
+            t.setOrder(u"regno"_s);
+            t.top();
+        }
+    } restore{*stu};
+    printReport(ctx.desktop, ctx.appDir, ctx.settings, u"reg1"_s, *stu,
+                reg1Values(ctx.db, ctx.settings), dest, pdfPath);
+}
+
+namespace {
+
+QListWidget *codeList(const QList<CodeName> &items)
+{
+    auto *list = new QListWidget;
+    list->setSelectionMode(QAbstractItemView::MultiSelection);
+    for (const auto &it : items) {
+        auto *item = new QListWidgetItem(it.code + u' ' + it.name);
+        item->setData(Qt::UserRole, it.code);
+        list->addItem(item);
+    }
+    return list;
+}
+
+QStringList chosen(const QListWidget *list)
+{
+    QStringList out;
+    for (int i = 0; i < list->count(); ++i) {
+        if (list->item(i)->isSelected())
+            out << list->item(i)->data(Qt::UserRole).toString();
+    }
+    return out;
+}
+
+} // namespace
+
+prn1::prn1(AppContext &ctx, QWidget *parent) : QWidget(parent), m_ctx(ctx)
+{
+    setWindowTitle(u"輸出列印選項"_s);
+    setAttribute(Qt::WA_DeleteOnClose);
+    auto *outer = new QVBoxLayout(this);
+    auto *lists = new QHBoxLayout;
+    outer->addLayout(lists, 1);
+    schoolList = codeList(codeNames(ctx.db, u"schno"_s, u"no"_s, u"name"_s));
+    kindList = codeList(codeNames(ctx.db, u"kind"_s, u"k_no"_s, u"k_name"_s));
+    for (auto [title, list] : {std::pair{u"校名"_s, schoolList}, std::pair{u"職種"_s, kindList}}) {
+        auto *col = new QVBoxLayout;
+        auto *label = new QLabel(title);
+        bindLabel(label, list);
+        col->addWidget(label);
+        col->addWidget(list, 1);
+        lists->addLayout(col);
+    }
+
+    auto *typeBox = new QGroupBox(u"檢定類別"_s);
+    auto *typeLayout = new QHBoxLayout(typeBox);
+    typeGroup = new QButtonGroup(this);
+    const QStringList types = {u"0.全測"_s, u"1.免術"_s, u"2.免學"_s, u"3.免學術"_s};
+    for (int i = 0; i < types.size(); ++i) {
+        auto *b = new QRadioButton(types.at(i));
+        typeGroup->addButton(b, i + 1);
+        typeLayout->addWidget(b);
+    }
+    notBox = new QCheckBox(u"非"_s);
+    typeLayout->addWidget(notBox);
+    typeLayout->addStretch(1);
+    outer->addWidget(typeBox);
+
+    auto *range = new QHBoxLayout;
+    firstBox = new QLineEdit;
+    lastBox = new QLineEdit;
+    for (auto [text, box] :
+         {std::pair{u"[起始號碼]"_s, firstBox}, std::pair{u"[終止號碼]"_s, lastBox}}) {
+        box->setMaxLength(8);
+        box->setValidator(new QRegularExpressionValidator(QRegularExpression(u"\\d{0,8}"_s), box));
+        setInputMethod(box, false);
+        auto *label = new QLabel(text);
+        bindLabel(label, box);
+        range->addWidget(label);
+        range->addWidget(box);
+    }
+    range->addStretch(1);
+    outer->addLayout(range);
+
+    auto *gradeBox = new QGroupBox(u"年級選項"_s);
+    auto *gradeLayout = new QHBoxLayout(gradeBox);
+    gradeGroup = new QButtonGroup(this);
+    const QStringList grades = {u"1.僅高年級"_s, u"2.非高年級"_s, u"3.全部"_s};
+    for (int i = 0; i < grades.size(); ++i) {
+        auto *b = new QRadioButton(grades.at(i));
+        gradeGroup->addButton(b, i + 1);
+        gradeLayout->addWidget(b);
+    }
+    gradeGroup->button(3)->setChecked(true);
+    gradeLayout->addStretch(1);
+    outer->addWidget(gradeBox);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    printButton = new QPushButton(u"開始列印"_s);
+    endButton = new QPushButton(u"結束"_s);
+    buttons->addWidget(printButton);
+    buttons->addWidget(endButton);
+    outer->addLayout(buttons);
+
+    connect(printButton, &QPushButton::clicked, this,
+            [this] { guarded(m_ctx.desktop, [this] { printCandidateList(m_ctx, options()); }); });
+    connect(endButton, &QPushButton::clicked, this, &QWidget::close);
+    resize(620, 460);
+}
+
+Prn1Options prn1::options() const
+{
+    Prn1Options o;
+    o.schools = chosen(schoolList);
+    o.kinds = chosen(kindList);
+    o.testType = std::max(0, typeGroup->checkedId());
+    o.notType = notBox->isChecked();
+    o.first = firstBox->text();
+    o.last = lastBox->text();
+    o.grade = std::max(1, gradeGroup->checkedId());
+    return o;
+}
+
+void openprn1(AppContext &ctx)
+{
+    auto *screen = new prn1(ctx);
+    if (ctx.showModeless)
+        ctx.showModeless(screen);
+    else
+        screen->show();
+}
+
+} // namespace dorvane::registration

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "common/desktop.h"
+#include "common/report.h"
+#include "registration/filter.h"
+
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+class QButtonGroup;
+class QCheckBox;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+
+namespace dorvane {
+struct AppContext;
+class Database;
+class Settings;
+} // namespace dorvane
+
+namespace dorvane::registration {
+
+// What the print options screen's controls hold.
+struct Prn1Options
+{
+    QStringList schools;  // "校名": chosen school codes in list order
+    QStringList kinds;    // "職種": chosen trade codes in list order
+    int testType = 0;     // "檢定類別" 1-4, 0 none
+    bool notType = false; // "非"
+    QString first;        // "[起始號碼]"
+    QString last;         // "[終止號碼]"
+    int grade = 3;        // "年級選項": 1 僅高年級, 2 非高年級, 3 全部
+};
+
+// Schools, trades, test type, admission-number range (only with both ends), grade option.
+FilterCondition prn1Condition(const Prn1Options &options);
+
+// The values of the candidate list that are not table fields: "school", "classText", "trade",
+// "testType", "bdate" (ROC date), "title", "today".
+NamedValues reg1Values(Database &db, const Settings &settings);
+QString reg1Title(const Settings &settings);
+
+// Prints the candidate list "reg1" over the candidates the options choose, in excelprn order.
+// Afterwards studata1 has no filter, is back in regno order, on its first row.
+void printCandidateList(AppContext &ctx, const Prn1Options &options,
+                        ReportDest dest = ReportDest::Preview, const QString &pdfPath = {});
+
+// The print options screen "輸出列印選項" (modeless).
+class prn1 : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit prn1(AppContext &ctx, QWidget *parent = nullptr);
+
+    Prn1Options options() const;
+
+    QListWidget *schoolList = nullptr;
+    QListWidget *kindList = nullptr;
+    QButtonGroup *typeGroup = nullptr;
+    QCheckBox *notBox = nullptr;
+    QLineEdit *firstBox = nullptr;
+    QLineEdit *lastBox = nullptr;
+    QButtonGroup *gradeGroup = nullptr;
+    QPushButton *printButton = nullptr;
+    QPushButton *endButton = nullptr;
+
+private:
+    AppContext &m_ctx;
+};
+
+// Opens the print options screen modeless.
+void openprn1(AppContext &ctx);
+
+} // namespace dorvane::registration

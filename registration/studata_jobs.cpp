@@ -1,0 +1,355 @@
+#include "registration/studata_jobs.h"
+
+#include "common/desktop.h"
+#include "common/utility.h"
+#include "common/workbook.h"
+#include "data/big5.h"
+#include "data/database.h"
+#include "data/rocdate.h"
+#include "data/table.h"
+
+#include <QHash>
+
+using namespace Qt::StringLiterals;
+
+namespace dorvane::registration {
+
+namespace {
+
+// Letters in the order of their numbers 10, 11, ...: I and O were given numbers last.
+constexpr char16_t idLetters[] = u"ABCDEFGHJKLMNPQRSTUVXYWZIO";
+
+int letterNumber(QChar c)
+{
+    for (int i = 0; idLetters[i] != 0; ++i) {
+        if (c == QChar(idLetters[i]))
+            return 10 + i;
+    }
+    return 99;
+}
+
+// Writes one field of a record with the table's own conversion of the value.
+void put(Table &t, int recno, const QString &field, const QVariant &value)
+{
+    t.setValueAt(recno, t.fieldIndex(field), value);
+}
+
+void goBack(Table &t, int recno)
+{
+    if (recno <= 0 || !t.go(recno))
+        t.top();
+}
+
+} // namespace
+
+int idCheckSum(const QString &id)
+{
+    const int n = letterNumber(id.isEmpty() ? QChar(u' ') : id.at(0));
+    int sum = n / 10 + 9 * (n % 10);
+    for (int i = 1; i <= 9; ++i) {
+        const QChar c = i < id.size() ? id.at(i) : QChar(u' ');
+        const int d = (c >= u'0' && c <= u'9') ? c.unicode() - u'0' : 0;
+        // Weights 8 down to 1 for the second to ninth character, 1 for the last.
+        sum += d * (i <= 8 ? 9 - i : 1);
+    }
+    return sum;
+}
+
+bool idSumValid(const QString &id)
+{
+    return idCheckSum(id) % 10 == 0;
+}
+
+bool checkId(Desktop &desktop, const QString &id)
+{
+    if (idSumValid(id))
+        return true;
+    return desktop.ask(u"身份證字號有錯誤,是不是忽略這樣的錯誤"_s, MsgIcon::Information);
+}
+
+void regnoLeft(Table &stu)
+{
+    const QString regno = stu.str(u"regno");
+    // A blank admission number (a candidate not yet numbered) leaves the test type and trade
+    // it came with.
+    if (regno.isEmpty() || !regno.at(0).isDigit() || regno.at(0).unicode() > u'9')
+        return;
+    stu.setNum(u"p_012", regno.at(0).unicode() - u'0' + 1);
+    stu.setStr(u"p_kindno", regno.mid(1, 2));
+}
+
+bool checkDivision(Desktop &desktop, const QString &cor)
+{
+    if (cor.size() == 1 && cor.at(0) >= u'A' && cor.at(0) <= u'L')
+        return true;
+    desktop.error(u"正確範圍 <A-L>"_s);
+    return false;
+}
+
+QString placeName(const QString &address)
+{
+    for (const QChar mark : {QChar(u'區'), QChar(u'市'), QChar(u'鎮'), QChar(u'鄉')}) {
+        const qsizetype at = address.indexOf(mark);
+        if (at < 0)
+            continue;
+        // Six bytes ending with the mark: three Chinese characters.
+        const int end = Big5::width(address.left(at + 1));
+        const int start = std::max(1, end - 5);
+        return Big5::mid(address, start, end - start + 1);
+    }
+    return {};
+}
+
+QString zipFromAddress(Database &db, const QString &address)
+{
+    const QString place = placeName(address);
+    if (place.isEmpty())
+        return {};
+    auto zip = db.open(u"zip"_s);
+    const QList<int> rows =
+        zip->select([&place](const Row &r) { return r.str(u"zip_name").contains(place); });
+    // First in name order (equal names keep the table's order).
+    int best = 0;
+    QByteArray bestKey;
+    for (int recno : rows) {
+        const QByteArray key = Big5::encode(zip->rowAt(recno).padded(u"zip_name"));
+        if (best == 0 || key < bestKey) {
+            best = recno;
+            bestKey = key;
+        }
+    }
+    return best ? zip->rowAt(best).str(u"zip_no") : QString();
+}
+
+QString addressFromZip(Database &db, const QString &zipCode)
+{
+    const QString code = zipCode.trimmed();
+    if (code.isEmpty())
+        return {};
+    auto zip = db.open(u"zip"_s);
+    const QList<int> rows =
+        zip->select([&code](const Row &r) { return r.str(u"zip_no").trimmed() == code; });
+    return rows.isEmpty() ? QString() : zip->rowAt(rows.first()).str(u"zip_name");
+}
+
+void copyFromPrevious(Table &stu, int fromRecno, bool withAddress)
+{
+    if (fromRecno <= 0 || stu.recno() == 0 || fromRecno == stu.recno())
+        return;
+    QStringList fields = {u"p_deptno"_s, u"p_grade"_s,    u"p_class"_s, u"p_cor"_s,
+                          u"p_schno"_s,  u"p_deptname"_s, u"senior"_s};
+    if (withAddress)
+        fields << u"p_zip"_s << u"p_add"_s << u"p_tel"_s;
+    const Row from = stu.rowAt(fromRecno);
+    for (const QString &f : fields)
+        stu.setValue(f, from.value(f));
+}
+
+void clearContent(Table &stu, bool withAddress)
+{
+    for (const QString &f : {u"p_deptno"_s, u"p_class"_s, u"p_cor"_s, u"p_schno"_s})
+        stu.setBlank(f);
+    stu.setNum(u"p_grade", 0);
+    stu.setNum(u"senior", 0);
+    if (withAddress) {
+        for (const QString &f : {u"p_zip"_s, u"p_add"_s, u"p_tel"_s})
+            stu.setBlank(f);
+    }
+}
+
+bool clearAllDeptCodes(Desktop &desktop, Table &stu)
+{
+    if (!desktop.ask(u"您確定要清除所有的科別代碼?"_s, MsgIcon::Information))
+        return false;
+    int count = 0;
+    {
+        WriteBatch batch(stu);
+        const int field = stu.fieldIndex(u"p_deptno");
+        for (int recno : stu.select()) {
+            if (!stu.rowAt(recno).isBlank(u"p_deptno")) {
+                stu.setValueAt(recno, field, QString());
+                ++count;
+            }
+        }
+    }
+    desktop.info(u"共清除"_s + rjust(count, 6) + u"筆"_s);
+    return true;
+}
+
+bool clearAllMarks(Desktop &desktop, Table &stu)
+{
+    if (!desktop.ask(u"您確定要消除所有記號"_s, MsgIcon::Information, u"消除記號視窗"_s))
+        return false;
+    const int current = stu.recno();
+    {
+        WriteBatch batch(stu);
+        const int field = stu.fieldIndex(u"mark");
+        for (int recno : stu.select()) {
+            if (!stu.rowAt(recno).isBlank(u"mark"))
+                stu.setValueAt(recno, field, QString());
+        }
+    }
+    desktop.info(u"所有記號已清除"_s);
+    // Under the mark filter the remembered row is no longer shown; the first row is then.
+    goBack(stu, current);
+    return true;
+}
+
+void tidyTelephones(Desktop &desktop, Table &stu)
+{
+    {
+        WriteBatch batch(stu);
+        for (int recno : stu.select()) {
+            const QString tel = stu.rowAt(recno).str(u"p_tel");
+            QString tidy = tel;
+            tidy.remove(u'(').remove(u')').remove(u'-');
+            if (tidy != tel)
+                put(stu, recno, u"p_tel"_s, tidy);
+        }
+    }
+    stu.top();
+    desktop.info(u"處理完畢!"_s);
+}
+
+void removeNameBlanks(Desktop &desktop, Table &stu)
+{
+    int count = 0;
+    {
+        WriteBatch batch(stu);
+        for (int recno : stu.select()) {
+            const QString trimmed = stu.rowAt(recno).str(u"p_name").trimmed();
+            QString packed = trimmed;
+            packed.remove(u' ');
+            if (packed != trimmed) {
+                put(stu, recno, u"p_name"_s, packed);
+                ++count;
+            }
+        }
+    }
+    stu.top();
+    desktop.info(u"共消除"_s + rjust(count, 6) + u"筆資料的空白鍵"_s);
+}
+
+Workbook candidateWorkbook(Database &db, const QString &appDir, const ExportOptions &options)
+{
+    auto status = [&options](const QString &text) {
+        if (options.status)
+            options.status(text);
+    };
+    status(u"開啟 EXCEL..."_s);
+    Workbook wb = Workbook::fromTemplate(appDir, u"mirva1.xlt"_s);
+    const QString sheet = u"丙級檢定考生資料檔"_s;
+    wb.renameSheet(u"Sheet1"_s, sheet);
+    wb.selectSheet(sheet);
+
+    auto stu = db.open(u"studata1"_s);
+    const int current = stu->recno();
+    stu->setOrder(u"excelprn"_s);
+    struct Restore
+    {
+        Table &t;
+        int recno;
+        ~Restore()
+        {
+            t.setOrder(u"regno"_s);
+            if (recno <= 0 || !t.go(recno))
+                t.top();
+        }
+    } restore{*stu, current};
+    stu->top();
+
+    // The code tables are small and the names repeat on every row.
+    QHash<QString, QString> schools, kinds;
+    auto cached = [](QHash<QString, QString> &cache, const QString &code, auto lookup) {
+        auto it = cache.constFind(code);
+        if (it != cache.constEnd())
+            return *it;
+        const QString name = lookup(code).trimmed();
+        cache.insert(code, name);
+        return name;
+    };
+
+    // Empty values stay empty cells.
+    auto cellText = [&wb](int row, int col, const QString &text) {
+        if (!text.isEmpty())
+            wb.setText(row, col, text);
+    };
+    const QList<int> rows = stu->select();
+    const int every = std::max(1, options.statusEvery);
+    int line = 2;
+    for (int recno : rows) {
+        const Row r = stu->rowAt(recno);
+        const QString regno = r.str(u"regno");
+        cellText(line, 1, regno);
+        cellText(line, 2, r.str(u"p_name").trimmed());
+        cellText(line, 3, r.str(u"p_id"));
+        const QDate bdate = r.date(u"p_bdate");
+        if (bdate.isValid())
+            cellText(line, 4, RocDate::format(bdate));
+        cellText(line, 5, r.str(u"p_zip").trimmed());
+        cellText(line, 6, r.str(u"p_add").trimmed());
+        cellText(line, 7, r.str(u"p_tel").trimmed());
+        cellText(line, 8, cached(schools, r.padded(u"p_schno"), [&db](const QString &c) {
+                     return fdsch(db, c);
+                 }));
+        cellText(line, 9, Fd_Cor(r.str(u"p_cor")));
+        if (r.integer(u"senior") == 1)
+            cellText(line, 10, u"高"_s);
+        cellText(line, 11, classText(db, r));
+        cellText(line, 12, cached(kinds, r.padded(u"p_kindno"), [&db](const QString &c) {
+                     return fdkind(db, c);
+                 }));
+        const int type = r.integer(u"p_012");
+        cellText(line, 13,
+                 type == 1   ? u"全測"_s
+                 : type == 2 ? u"免術"_s
+                 : type == 3 ? u"免學"_s
+                             : u"????"_s);
+        if (!regno.startsWith(u'2')) {
+            const double sco1 = r.num(u"p_sco1");
+            if (sco1 < 0)
+                cellText(line, 14, u"缺考"_s);
+            else
+                wb.setNumber(line, 14, sco1);
+        }
+        if (!regno.startsWith(u'1')) {
+            switch (r.integer(u"p_sco2")) {
+            case 1:
+                cellText(line, 15, u"通過"_s);
+                break;
+            case 2:
+                cellText(line, 15, u"不通過"_s);
+                break;
+            case 3:
+                cellText(line, 15, u"缺考"_s);
+                break;
+            default:
+                break;
+            }
+        }
+        const int sco = r.integer(u"p_sco");
+        if (sco == 1)
+            cellText(line, 16, u"合格"_s);
+        else if (sco == 2)
+            cellText(line, 16, u"不合格"_s);
+        cellText(line, 17, r.str(u"p_licno").trimmed());
+        cellText(line, 18, Fd_Spc(r.integer(u"spc")));
+        ++line;
+        if ((line - 2) % every == 0)
+            status(u"第 "_s + QString::number(line) + u" 筆資料處理中 .."_s);
+    }
+    wb.autoFit(1, 14);
+    status(QString());
+    return wb;
+}
+
+QString exportCandidates(Database &db, Desktop &desktop, const QString &appDir,
+                         const ExportOptions &options)
+{
+    const Workbook wb = candidateWorkbook(db, appDir, options);
+    const QString path = wb.saveToOutput(appDir);
+    desktop.showWorkbook(path);
+    return path;
+}
+
+} // namespace dorvane::registration
