@@ -1,10 +1,15 @@
 #include "common/context.h"
+#include "registration/deptno.h"
+#include "registration/kind.h"
+#include "registration/schno.h"
 
 namespace dorvane {
 
 void registerRegistrationScreens(ScreenTable &table)
 {
-    (void)table;
+    table.add(3, [](AppContext &c) { registration::openSchno(c); });
+    table.add(4, [](AppContext &c) { registration::openKind(c); });
+    table.add(5, [](AppContext &c) { registration::openDeptno(c); });
 }
 
 } // namespace dorvane

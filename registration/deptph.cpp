@@ -1,0 +1,28 @@
+#include "registration/deptph.h"
+
+#include "common/context.h"
+#include "common/desktop.h"
+#include "data/big5.h"
+#include "data/table.h"
+#include "registration/codepicker.h"
+
+namespace dorvane::registration {
+
+using namespace Qt::StringLiterals;
+
+QString pickDepartment(AppContext &ctx)
+{
+    QString result;
+    guarded(ctx.desktop, [&] {
+        CodePicker picker(ctx, u"deptno"_s, u"deptno"_s, u"dp_no"_s, u"dp_name"_s,
+                          u"科別名稱選取視窗"_s, [](const Table &t) {
+                              return Big5::pad(t.str(u"dp_no"), 3) +
+                                     Big5::pad(t.str(u"dp_name"), 16);
+                          });
+        picker.exec();
+        result = picker.result();
+    });
+    return result;
+}
+
+} // namespace dorvane::registration

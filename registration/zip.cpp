@@ -1,0 +1,159 @@
+#include "registration/zip.h"
+
+#include "common/context.h"
+#include "common/desktop.h"
+#include "common/tablemodel.h"
+#include "data/table.h"
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace dorvane::registration {
+
+using namespace Qt::StringLiterals;
+
+AppendRowModel::AppendRowModel(TableModel *source, QObject *parent)
+    : QAbstractTableModel(parent), m_source(source)
+{
+    connect(source, &QAbstractItemModel::modelAboutToBeReset, this, [this] { beginResetModel(); });
+    connect(source, &QAbstractItemModel::modelReset, this, [this] { endResetModel(); });
+    connect(source, &QAbstractItemModel::layoutAboutToBeChanged, this,
+            [this] { Q_EMIT layoutAboutToBeChanged(); });
+    connect(source, &QAbstractItemModel::layoutChanged, this, [this] { Q_EMIT layoutChanged(); });
+    connect(source, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex &from, const QModelIndex &to) {
+                Q_EMIT dataChanged(index(from.row(), from.column()), index(to.row(), to.column()));
+            });
+    connect(source, &QAbstractItemModel::rowsAboutToBeInserted, this,
+            [this](const QModelIndex &, int first, int last) { beginInsertRows({}, first, last); });
+    connect(source, &QAbstractItemModel::rowsInserted, this, [this] { endInsertRows(); });
+    connect(source, &QAbstractItemModel::rowsAboutToBeRemoved, this,
+            [this](const QModelIndex &, int first, int last) { beginRemoveRows({}, first, last); });
+    connect(source, &QAbstractItemModel::rowsRemoved, this, [this] { endRemoveRows(); });
+    connect(source, &QAbstractItemModel::headerDataChanged, this,
+            [this](Qt::Orientation o, int first, int last) {
+                Q_EMIT headerDataChanged(o, first, last);
+            });
+}
+
+bool AppendRowModel::isAppendRow(int row) const
+{
+    return row == m_source->rowCount();
+}
+
+int AppendRowModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : m_source->rowCount() + 1;
+}
+
+int AppendRowModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : m_source->columnCount();
+}
+
+QVariant AppendRowModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || isAppendRow(index.row()))
+        return {};
+    return m_source->data(m_source->index(index.row(), index.column()), role);
+}
+
+bool AppendRowModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    if (!index.isValid() || role != Qt::EditRole)
+        return false;
+    if (!isAppendRow(index.row()))
+        return m_source->setData(m_source->index(index.row(), index.column()), value, role);
+    // Nothing typed into the blank row adds nothing.
+    if (value.toString().trimmed().isEmpty())
+        return false;
+    Table &table = m_source->table();
+    table.appendBlank();
+    const int recno = table.recno();
+    int row = m_source->rowOf(recno);
+    if (row < 0) {
+        m_source->refresh();
+        row = m_source->rowOf(recno);
+    }
+    if (row < 0)
+        return false;
+    const bool ok = m_source->setData(m_source->index(row, index.column()), value, role);
+    Q_EMIT appended(m_source->rowOf(recno));
+    return ok;
+}
+
+Qt::ItemFlags AppendRowModel::flags(const QModelIndex &index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    if (isAppendRow(index.row()))
+        return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable;
+    return m_source->flags(m_source->index(index.row(), index.column()));
+}
+
+QVariant AppendRowModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Vertical) {
+        if (role == Qt::DisplayRole)
+            return isAppendRow(section) ? u"*"_s : QString::number(section + 1);
+        return {};
+    }
+    return m_source->headerData(section, orientation, role);
+}
+
+int dropZipWithoutCode(Table &zipTable)
+{
+    return zipTable.deleteWhere([](const Row &row) { return row.isBlank(u"zip_no"); });
+}
+
+zip::zip(AppContext &ctx) : basform1(ctx, u"zip"_s)
+{
+    setWindowTitle(u"郵遞區號作業"_s);
+    Label1->setText(u"郵遞區號作業"_s);
+    Sltbtn1->hide();
+    table().setOrder(u"zip_no"_s);
+
+    auto *tableModel = new TableModel(table(), {u"代碼"_s, u"縣市名稱"_s}, this);
+    tableModel->setErrorHandler([&ctx](const QString &why) { ctx.desktop.error(why); });
+    model = new AppendRowModel(tableModel, this);
+
+    grid = new QTableView(body());
+    grid->setObjectName(u"grid"_s);
+    grid->setAccessibleName(u"郵遞區號作業"_s);
+    grid->setModel(model);
+    grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid->setEditTriggers(QAbstractItemView::AllEditTriggers);
+    grid->horizontalHeader()->setStretchLastSection(true);
+    grid->setColumnWidth(0, fontMetrics().horizontalAdvance(u"代碼代碼代碼"_s));
+    grid->setMinimumSize(fontMetrics().horizontalAdvance(QString(44, u'M')),
+                         fontMetrics().height() * 20);
+    connect(model, &AppendRowModel::appended, this, [this](int row) {
+        if (row >= 0)
+            grid->scrollTo(model->index(row, 0));
+    });
+
+    auto *column = new QVBoxLayout(body());
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(grid);
+    setupDone();
+}
+
+void zip::done(int result)
+{
+    // A cell still being typed into is written before the blank codes go.
+    grid->setFocus();
+    guarded(context().desktop, [this] { dropZipWithoutCode(table()); });
+    basform1::done(result);
+}
+
+void openZip(AppContext &ctx)
+{
+    guarded(ctx.desktop, [&ctx] {
+        zip form(ctx);
+        form.exec();
+    });
+}
+
+} // namespace dorvane::registration

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "common/recordform.h"
+
+#include <QAbstractTableModel>
+
+class QTableView;
+
+namespace dorvane {
+class TableModel;
+}
+
+namespace dorvane::registration {
+
+// A table model with one blank row after the last: typing into it appends a row to the
+// table, so the user adds rows at the end of the grid.
+class AppendRowModel : public QAbstractTableModel
+{
+    Q_OBJECT
+public:
+    explicit AppendRowModel(TableModel *source, QObject *parent = nullptr);
+
+    TableModel *source() const { return m_source; }
+    bool isAppendRow(int row) const;
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
+
+Q_SIGNALS:
+    void appended(int row); // the row the new table row is shown in
+
+private:
+    TableModel *m_source;
+};
+
+// Drops the postal areas left without a code; returns how many.
+int dropZipWithoutCode(Table &zipTable);
+
+// The postal areas screen "郵遞區號作業" (modal): an editable grid of `zip` in code order, closed
+// with the close box; rows without a code are dropped when it closes.
+class zip : public basform1
+{
+    Q_OBJECT
+public:
+    explicit zip(AppContext &ctx);
+
+    QTableView *grid;
+    AppendRowModel *model;
+
+    void done(int result) override;
+};
+
+void openZip(AppContext &ctx);
+
+} // namespace dorvane::registration
