@@ -1,0 +1,500 @@
+// dbftool: looks into a DBF file, and makes one from a spreadsheet's CSV.
+//
+//   dbftool dump FILE.dbf
+//   dbftool create OUT.dbf 'name C(10), score N(5,1), born D, ok L' < rows.csv
+
+#include "data/big5.h"
+#include "data/error.h"
+#include "data/rocdate.h"
+#include "data/table.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QRegularExpression>
+#include <QStringDecoder>
+#include <QTextStream>
+
+#include <cstdio>
+#include <optional>
+
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+using namespace dorvane;
+
+namespace {
+
+QTextStream &out()
+{
+    static QTextStream s(stdout);
+    s.setEncoding(QStringConverter::Utf8);
+    return s;
+}
+
+QTextStream &err()
+{
+    static QTextStream s(stderr);
+    s.setEncoding(QStringConverter::Utf8);
+    return s;
+}
+
+int usage()
+{
+    err() << u"用法：\n"_s << u"  dbftool dump 檔案.dbf\n"_s
+          << u"      列出表頭（筆數、欄位、代碼頁），再以 CSV（UTF-8）列出未刪除的資料列。\n"_s
+          << u"  dbftool create 輸出.dbf '欄位定義' < 資料.csv\n"_s
+          << u"      由 UTF-8 CSV（第一行為欄位名稱）建立 DBF，例如：\n"_s
+          << u"      dbftool create data1.dbf 'name C(10), score N(5,1), born D, ok L' < a.csv\n"_s;
+    err().flush();
+    return 2;
+}
+
+// ---- CSV ------------------------------------------------------------------------------
+
+QString csvField(const QString &value)
+{
+    if (!value.contains(u',') && !value.contains(u'"') && !value.contains(u'\n') &&
+        !value.contains(u'\r'))
+        return value;
+    QString quoted = value;
+    quoted.replace(u"\""_s, u"\"\""_s);
+    return u'"' + quoted + u'"';
+}
+
+struct CsvRecord
+{
+    int line = 0; // the line on which the record begins
+    QStringList cells;
+};
+
+// RFC 4180 as spreadsheets write it: quoted cells may hold commas, quotes and line breaks;
+// lines end in LF or CRLF.
+std::optional<QList<CsvRecord>> parseCsv(const QString &text, QString *why)
+{
+    QList<CsvRecord> records;
+    CsvRecord current;
+    QString cell;
+    int line = 1;
+    current.line = 1;
+    bool quoted = false;
+    bool cellStarted = false;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text.at(i);
+        if (quoted) {
+            if (c == u'"') {
+                if (i + 1 < n && text.at(i + 1) == u'"') {
+                    cell += u'"';
+                    ++i;
+                } else {
+                    quoted = false;
+                }
+            } else {
+                if (c == u'\n')
+                    ++line;
+                cell += c;
+            }
+            continue;
+        }
+        if (c == u'"' && !cellStarted) {
+            quoted = true;
+            cellStarted = true;
+        } else if (c == u',') {
+            current.cells.append(cell);
+            cell.clear();
+            cellStarted = false;
+        } else if (c == u'\r' || c == u'\n') {
+            if (c == u'\r' && i + 1 < n && text.at(i + 1) == u'\n')
+                ++i;
+            current.cells.append(cell);
+            records.append(current);
+            cell.clear();
+            cellStarted = false;
+            ++line;
+            current = CsvRecord{line, {}};
+        } else {
+            cell += c;
+            cellStarted = true;
+        }
+    }
+    if (quoted) {
+        *why = u"CSV 第 "_s + QString::number(current.line) + u" 行的引號沒有結束。"_s;
+        return std::nullopt;
+    }
+    if (cellStarted || !current.cells.isEmpty()) {
+        current.cells.append(cell);
+        records.append(current);
+    }
+    return records;
+}
+
+// ---- dump -----------------------------------------------------------------------------
+
+QString fieldText(const FieldDef &f)
+{
+    QString t = f.name + u' ' + QChar::fromLatin1(f.type) + u'(' + QString::number(f.width);
+    if (f.type == 'N' && f.decimals > 0)
+        t += u',' + QString::number(f.decimals);
+    return t + u')';
+}
+
+int dump(const QString &path)
+{
+    std::unique_ptr<Table> table = Table::open(path);
+    const QList<FieldDef> &fields = table->fields();
+    const int visible = table->count();
+    const int deleted = table->recordCount() - visible;
+
+    out() << u"檔案: "_s << QDir::toNativeSeparators(path) << u'\n';
+    out() << u"記錄數: "_s << table->recordCount();
+    if (deleted > 0)
+        out() << u"（其中 "_s << deleted << u" 筆已標記刪除，不列出）"_s;
+    out() << u'\n';
+    out() << u"代碼頁: "_s << QString::fromLatin1(table->codePage()) << u'\n';
+    if (!table->truncationNote().isEmpty())
+        out() << u"注意: "_s << table->truncationNote() << u'\n';
+    out() << u"欄位:\n"_s;
+    for (const FieldDef &f : fields)
+        out() << u"  "_s << fieldText(f) << u'\n';
+    out() << u'\n';
+
+    QStringList header;
+    for (const FieldDef &f : fields)
+        header << csvField(f.name);
+    out() << header.join(u',') << u'\n';
+
+    for (int recno : table->select()) {
+        const Row row = table->rowAt(recno);
+        QStringList cells;
+        for (int i = 0; i < fields.size(); ++i) {
+            const FieldDef &f = fields.at(i);
+            QString v;
+            switch (f.type) {
+            case 'C':
+                v = row.str(f.name);
+                break;
+            case 'D': {
+                const QDate d = row.date(f.name);
+                v = d.isValid() ? d.toString(u"yyyy-MM-dd"_s) : QString();
+                break;
+            }
+            case 'L': {
+                const QByteArray raw = table->rawField(recno, i).trimmed().toUpper();
+                if (raw == "T" || raw == "Y")
+                    v = u"T"_s;
+                else if (raw == "F" || raw == "N")
+                    v = u"F"_s;
+                break;
+            }
+            default: // numbers as stored, so the decimals a file carries show
+                v = QString::fromLatin1(table->rawField(recno, i).trimmed());
+                break;
+            }
+            cells << csvField(v);
+        }
+        out() << cells.join(u',') << u'\n';
+    }
+    out().flush();
+    return 0;
+}
+
+// ---- create ---------------------------------------------------------------------------
+
+std::optional<QList<FieldDef>> parseFieldList(const QString &spec, QString *why)
+{
+    // Split on the commas between fields, not on those inside N(5,1).
+    QStringList items;
+    QString item;
+    int depth = 0;
+    for (const QChar c : spec) {
+        if (c == u'(')
+            ++depth;
+        else if (c == u')')
+            --depth;
+        if (c == u',' && depth == 0) {
+            items << item;
+            item.clear();
+        } else {
+            item += c;
+        }
+    }
+    items << item;
+
+    static const QRegularExpression re(
+        u"^\\s*([A-Za-z_][A-Za-z0-9_]*)\\s+([CNDLcndl])\\s*(?:\\(\\s*(\\d+)\\s*(?:,\\s*(\\d+)\\s*)?\\))?\\s*$"_s);
+    QList<FieldDef> fields;
+    for (const QString &text : items) {
+        const QRegularExpressionMatch m = re.match(text);
+        if (!m.hasMatch()) {
+            *why =
+                u"欄位定義「"_s + text.trimmed() +
+                u"」看不懂，應寫成 名稱 型態(寬度[,小數])，例如 name C(10)、score N(5,1)、born D、ok L。"_s;
+            return std::nullopt;
+        }
+        FieldDef f;
+        f.name = m.captured(1).toLower();
+        f.type = m.captured(2).toUpper().at(0).toLatin1();
+        const bool hasWidth = m.capturedLength(3) > 0;
+        const int width = m.captured(3).toInt();
+        const int decimals = m.captured(4).toInt();
+        if (f.name.size() > 10) {
+            *why = u"欄位名稱「"_s + f.name + u"」超過 10 個字元。"_s;
+            return std::nullopt;
+        }
+        for (const FieldDef &other : fields) {
+            if (other.name == f.name) {
+                *why = u"欄位名稱「"_s + f.name + u"」重複。"_s;
+                return std::nullopt;
+            }
+        }
+        switch (f.type) {
+        case 'C':
+            if (!hasWidth || width < 1 || width > 254 || m.capturedLength(4) > 0) {
+                *why = u"文字欄位「"_s + f.name + u"」要有 1 到 254 的寬度，例如 C(10)。"_s;
+                return std::nullopt;
+            }
+            f.width = width;
+            break;
+        case 'N':
+            if (!hasWidth || width < 1 || width > 19 || (decimals > 0 && decimals > width - 2)) {
+                *why = u"數字欄位「"_s + f.name +
+                       u"」要有 1 到 19 的寬度，小數位數至少比寬度少 2，例如 N(5,1)。"_s;
+                return std::nullopt;
+            }
+            f.width = width;
+            f.decimals = decimals;
+            break;
+        case 'D':
+            if ((hasWidth && width != 8) || m.capturedLength(4) > 0) {
+                *why = u"日期欄位「"_s + f.name + u"」的寬度固定為 8。"_s;
+                return std::nullopt;
+            }
+            f.width = 8;
+            break;
+        case 'L':
+            if ((hasWidth && width != 1) || m.capturedLength(4) > 0) {
+                *why = u"邏輯欄位「"_s + f.name + u"」的寬度固定為 1。"_s;
+                return std::nullopt;
+            }
+            f.width = 1;
+            break;
+        }
+        fields << f;
+    }
+    return fields;
+}
+
+QDate parseDate(const QString &text)
+{
+    static const QRegularExpression iso(u"^(\\d{4})-(\\d{1,2})-(\\d{1,2})$"_s);
+    static const QRegularExpression compact(u"^(\\d{4})(\\d{2})(\\d{2})$"_s);
+    QRegularExpressionMatch m = iso.match(text);
+    if (!m.hasMatch())
+        m = compact.match(text);
+    if (m.hasMatch())
+        return QDate(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+    if (text.contains(u'/'))
+        return RocDate::parse(text);
+    return {};
+}
+
+// Converts one cell for its field; an empty QVariant is a blank field.
+QVariant convertCell(const FieldDef &f, const QString &raw, QString *problem)
+{
+    switch (f.type) {
+    case 'C': {
+        QString v = raw;
+        while (v.endsWith(u' '))
+            v.chop(1);
+        QString bad;
+        if (!Big5::canEncode(v, &bad)) {
+            *problem = u"「"_s + bad + u"」無法以 Big5 字碼儲存，請換成 Big5 有的字。"_s;
+            return {};
+        }
+        const int w = Big5::width(v);
+        if (w > f.width) {
+            *problem = u"內容「"_s + v + u"」有 "_s + QString::number(w) + u" 位元組，超過欄寬 "_s +
+                       QString::number(f.width) + u"。"_s;
+            return {};
+        }
+        return v.isEmpty() ? QVariant() : QVariant(v);
+    }
+    case 'N': {
+        const QString v = raw.trimmed();
+        if (v.isEmpty())
+            return {};
+        bool ok = false;
+        const double d = QLocale::c().toDouble(v, &ok);
+        if (!ok) {
+            *problem = u"「"_s + v + u"」不是數字。"_s;
+            return {};
+        }
+        const QString stored = QString::number(d, 'f', f.decimals);
+        if (stored.size() > f.width) {
+            *problem = u"數字 "_s + v + u" 放不進 N("_s + QString::number(f.width) + u',' +
+                       QString::number(f.decimals) + u")。"_s;
+            return {};
+        }
+        return d;
+    }
+    case 'D': {
+        const QString v = raw.trimmed();
+        if (v.isEmpty())
+            return {};
+        const QDate d = parseDate(v);
+        if (!d.isValid()) {
+            *problem =
+                u"「"_s + v + u"」不是日期，請寫成 YYYY-MM-DD、YYYYMMDD 或民國 yyy/mm/dd。"_s;
+            return {};
+        }
+        return d;
+    }
+    case 'L': {
+        const QString v = raw.trimmed().toUpper();
+        if (v.isEmpty())
+            return {};
+        if (v == u"T"_s || v == u"Y"_s || v == u"TRUE"_s || v == u"1"_s || v == u"是"_s)
+            return true;
+        if (v == u"F"_s || v == u"N"_s || v == u"FALSE"_s || v == u"0"_s || v == u"否"_s)
+            return false;
+        *problem = u"「"_s + raw.trimmed() + u"」不是邏輯值，請寫 T 或 F。"_s;
+        return {};
+    }
+    }
+    return {};
+}
+
+int create(const QString &outPath, const QString &spec)
+{
+    QString why;
+    const std::optional<QList<FieldDef>> fields = parseFieldList(spec, &why);
+    if (!fields) {
+        err() << why << u'\n';
+        return 1;
+    }
+
+    QFile in;
+    if (!in.open(stdin, QIODevice::ReadOnly)) {
+        err() << u"無法讀取標準輸入。\n"_s;
+        return 1;
+    }
+    QByteArray bytes = in.readAll();
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes.remove(0, 3);
+    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    const QString text = utf8.decode(bytes);
+    if (utf8.hasError()) {
+        err() << u"CSV 不是 UTF-8 文字；請在試算表中以「CSV UTF-8」格式另存。\n"_s;
+        return 1;
+    }
+    const std::optional<QList<CsvRecord>> records = parseCsv(text, &why);
+    if (!records) {
+        err() << why << u'\n';
+        return 1;
+    }
+    if (records->isEmpty()) {
+        err() << u"CSV 是空的：第一行要列出欄位名稱。\n"_s;
+        return 1;
+    }
+
+    // Columns by name, so the spreadsheet's column order and extra columns do not matter.
+    const CsvRecord &header = records->first();
+    QList<int> columnOf;
+    for (const FieldDef &f : *fields) {
+        int found = -1;
+        for (int c = 0; c < header.cells.size(); ++c) {
+            if (header.cells.at(c).trimmed().compare(f.name, Qt::CaseInsensitive) == 0) {
+                found = c;
+                break;
+            }
+        }
+        if (found < 0) {
+            err() << u"CSV 第 1 行的欄位名稱中沒有「"_s << f.name << u"」。\n"_s;
+            return 1;
+        }
+        columnOf << found;
+    }
+
+    QList<QVariantList> rows;
+    for (qsizetype r = 1; r < records->size(); ++r) {
+        const CsvRecord &rec = records->at(r);
+        if (rec.cells.size() == 1 && rec.cells.first().trimmed().isEmpty())
+            continue; // an empty line
+        if (rec.cells.size() > header.cells.size()) {
+            err() << u"CSV 第 "_s << rec.line << u" 行有 "_s << rec.cells.size()
+                  << u" 欄，比第 1 行的 "_s << header.cells.size() << u" 欄多。\n"_s;
+            return 1;
+        }
+        QVariantList values;
+        for (int i = 0; i < fields->size(); ++i) {
+            const int c = columnOf.at(i);
+            const QString cell = c < rec.cells.size() ? rec.cells.at(c) : QString();
+            QString problem;
+            values << convertCell(fields->at(i), cell, &problem);
+            if (!problem.isEmpty()) {
+                err() << u"CSV 第 "_s << rec.line << u" 行第 "_s << (c + 1) << u" 欄（"_s
+                      << fields->at(i).name << u"）："_s << problem << u'\n';
+                return 1;
+            }
+        }
+        rows << values;
+    }
+
+    // Written beside the target and renamed into place, so a failure leaves no file behind
+    // and never a half-written one.
+    const QFileInfo target(outPath);
+    const QString tmpPath = target.absolutePath() + u"/."_s + target.completeBaseName() + u"-"_s +
+                            QString::number(::getpid()) + u".dbf"_s;
+    TableDef def;
+    def.name = target.completeBaseName().toLower();
+    def.fields = *fields;
+    def.inDatabase = false;
+    try {
+        {
+            std::unique_ptr<Table> table = Table::create(tmpPath, def);
+            WriteBatch batch(*table);
+            for (const QVariantList &values : rows) {
+                table->appendBlank();
+                for (int i = 0; i < fields->size(); ++i) {
+                    if (values.at(i).isValid())
+                        table->setValue(fields->at(i).name, values.at(i));
+                }
+            }
+        }
+        if (std::rename(QFile::encodeName(tmpPath).constData(),
+                        QFile::encodeName(target.absoluteFilePath()).constData()) != 0) {
+            throw Error(Error::WriteFailed, u"無法寫入 "_s + QDir::toNativeSeparators(outPath) +
+                                                u"，請檢查資料夾權限與磁碟空間。"_s);
+        }
+    } catch (const Error &e) {
+        QFile::remove(tmpPath);
+        err() << e.message() << u'\n';
+        return 1;
+    }
+    out() << u"已寫入 "_s << rows.size() << u" 筆資料到 "_s << QDir::toNativeSeparators(outPath)
+          << u"。\n"_s;
+    out().flush();
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    try {
+        if (args.size() == 3 && args.at(1) == u"dump"_s)
+            return dump(args.at(2));
+        if (args.size() == 4 && args.at(1) == u"create"_s)
+            return create(args.at(2), args.at(3));
+    } catch (const Error &e) {
+        err() << e.message() << u'\n';
+        err().flush();
+        return 1;
+    }
+    return usage();
+}
