@@ -2,6 +2,7 @@
 #include "registration/deptno.h"
 #include "registration/kind.h"
 #include "registration/schno.h"
+#include "registration/studata.h"
 
 namespace dorvane {
 
@@ -10,6 +11,7 @@ void registerRegistrationScreens(ScreenTable &table)
     table.add(3, [](AppContext &c) { registration::openSchno(c); });
     table.add(4, [](AppContext &c) { registration::openKind(c); });
     table.add(5, [](AppContext &c) { registration::openDeptno(c); });
+    table.add(7, [](AppContext &c) { registration::openstudata(c); });
 }
 
 } // namespace dorvane
