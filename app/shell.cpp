@@ -30,10 +30,11 @@ void registerAllScreens(ScreenTable &table)
     registerRegistrationScreens(table);
 }
 
-Shell::Shell(Session &session, ScreenTable screens)
+Shell::Shell(Session &session, ScreenTable screens, Desktop *desktop)
     : m_session(session), m_desktop(&m_window),
-      m_screens(std::move(screens)), m_ctx{*session.db,    m_desktop, session.settings,
-                                           session.appDir, &m_window, {}}
+      m_screens(std::move(screens)), m_ctx{*session.db,      desktop ? *desktop : m_desktop,
+                                           session.settings, session.appDir,
+                                           &m_window,        {}}
 {
     m_ctx.showModeless = [this](QWidget *screen) { m_window.showModeless(screen); };
     m_menu = new Dorvane(m_screens, m_ctx);
@@ -52,7 +53,7 @@ void Shell::start(bool showNotes)
     if (showNotes) {
         const QStringList notes = m_session.notes;
         for (const QString &note : notes)
-            m_desktop.message(note, MsgIcon::Warning);
+            m_ctx.desktop.message(note, MsgIcon::Warning);
     }
 }
 

@@ -26,8 +26,9 @@ class Shell : public QObject
 {
     Q_OBJECT
 public:
-    // screens: the menu's table (the program passes registerAllScreens' table).
-    Shell(Session &session, ScreenTable screens);
+    // screens: the menu's table (the program passes registerAllScreens' table). desktop: the
+    // desktop screens talk to; the shell's own DesktopSeam when none is given.
+    Shell(Session &session, ScreenTable screens, Desktop *desktop = nullptr);
     ~Shell() override;
 
     MainWindow &window() { return m_window; }

@@ -134,7 +134,9 @@ bool Settings::load(QString *why)
             continue;
         const qsizetype eq = line.indexOf(u'=');
         const QString name = eq > 0 ? line.left(eq).trimmed() : QString();
-        const QStringView rest = eq > 0 ? QStringView(line).mid(eq + 1) : QStringView();
+        QStringView rest = eq > 0 ? QStringView(line).mid(eq + 1) : QStringView();
+        while (!rest.isEmpty() && rest.front().isSpace())
+            rest = rest.mid(1); // blanks before the type; a text keeps its own
         QVariant value;
         if (validName(name) && rest.size() >= 2 && rest.at(1) == u':') {
             const QStringView body = rest.mid(2);

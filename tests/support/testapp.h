@@ -55,6 +55,7 @@ public:
     Database &db() const;
     Settings &settings() const;
     AppContext &ctx() const { return *m_ctx; }
+    Session &session() const { return *m_session; } // for running the shell on this folder
     QString path(const QString &relative) const;
 
     // Screens shown modeless through ctx().showModeless (still alive ones).
