@@ -30,7 +30,7 @@ public:
     QDate date(QStringView field) const;     // null for a blank date
     bool logical(QStringView field) const;
     bool isBlank(QStringView field) const;   // all blanks in the record
-    QVariant value(QStringView field) const; // QString, double, QDate or bool
+    QVariant value(QStringView field) const; // QString, double, QDate or bool (see Table)
 
 private:
     const Table *m_table;
@@ -69,7 +69,7 @@ public:
 
     // Orders: named tags; an empty name is record-number order.
     QStringList tags() const;
-    void addTag(const TagDef &tag); // a tag built in memory for this table
+    void addTag(const TagDef &tag);    // a tag built in memory for this table
     void setOrder(const QString &tag); // throws Error(NoSuchField) for an unknown tag
     QString order() const;
 
@@ -107,6 +107,8 @@ public:
     QDate date(QStringView field) const;
     bool logical(QStringView field) const;
     bool isBlank(QStringView field) const;
+    // QString, double, QDate or bool by the field's type; a blank number gives an invalid
+    // QVariant and a blank date a null QDate, so setValue() of what value() gave is exact.
     QVariant value(QStringView field) const;
     Row row() const { return Row(this, recno()); }
 
@@ -131,12 +133,15 @@ public:
     void appendBlank(); // a blank row at the end that becomes current
     void deleteRow();   // marks the current row; the pointer stays on it until moved
     int deleteWhere(const RowFilter &condition); // visible rows meeting it; returns the count
-    void zap();         // empty (new file renamed into place)
-    void pack();        // drop deleted rows, renumber, rebuild tags (new file renamed into place)
+    void zap();                                  // empty (new file renamed into place)
+    void pack(); // drop deleted rows, renumber, rebuild tags (new file renamed into place)
 
     // Copies of the visible rows in the active order. A new file is written beside the target
     // and renamed into place.
     void copyToDbf(const QString &path, const QStringList &fields = {}) const;
+    // With a new definition: for each visible row a blank row is appended to the new table
+    // (current there) and fill sets its fields from the source row; a row fill marks deleted is
+    // left out of the file.
     void copyToDbf(const QString &path, const TableDef &def,
                    const std::function<void(const Row &, Table &)> &fill) const;
     // Each row one line (CRLF), every field at its full width, no separators; numbers
@@ -147,8 +152,8 @@ public:
     QByteArray rawField(int recno, int fieldIndex) const;
 
 Q_SIGNALS:
-    void rowsChanged();           // rows appeared or vanished, order or filter changed
-    void rowChanged(int recno);   // a field of one row was written
+    void rowsChanged();         // rows appeared or vanished, order or filter changed
+    void rowChanged(int recno); // a field of one row was written
 
 private:
     friend class WriteBatch;
@@ -164,7 +169,7 @@ class WriteBatch
 {
 public:
     explicit WriteBatch(Table &table);
-    ~WriteBatch();
+    ~WriteBatch() noexcept(false); // writes the pending record; throws Error(WriteFailed)
     WriteBatch(const WriteBatch &) = delete;
     WriteBatch &operator=(const WriteBatch &) = delete;
 

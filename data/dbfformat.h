@@ -1,0 +1,34 @@
+#pragma once
+
+#include "data/schema.h"
+
+#include <QByteArray>
+#include <QString>
+
+// The byte layout of a dBASE III table file, shared by the engine and its tools.
+namespace dorvane::Dbf {
+
+constexpr int HeaderSize = 32;     // the fixed part before the field descriptors
+constexpr int DescriptorSize = 32; // one per field
+constexpr char Terminator = 0x0D;  // after the last descriptor
+constexpr char EndOfFile = 0x1A;   // after the last record
+constexpr char Live = ' ';
+constexpr char Deleted = '*';
+constexpr quint8 Version = 0x03;       // dBASE III without memo
+constexpr quint8 LanguageCp950 = 0x78; // the language driver of code page 950 (Big5)
+constexpr int MaxNameLength = 10;
+
+// The codec a language-driver byte names; code page 950 for 0 and for bytes we do not know,
+// because every table of this program's world is Big5 unless it says otherwise.
+QByteArray codecForLanguageDriver(quint8 driver);
+// The codec a `.cpg` sidecar names ("UTF-8", "950", "BIG5", "1252", "ANSI 1252"); empty when
+// the text names nothing Qt can convert.
+QByteArray codecForCpg(const QByteArray &text);
+
+// Empty when the field can be written in a dBASE III file, otherwise why not (in Chinese).
+QString checkField(const FieldDef &field);
+
+// The header of a new file with these fields and record count, ending with the terminator.
+QByteArray header(const QList<FieldDef> &fields, quint32 records, quint8 driver = LanguageCp950);
+
+} // namespace dorvane::Dbf

@@ -1,0 +1,705 @@
+#include "data/big5.h"
+#include "data/error.h"
+#include "data/table.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using namespace dorvane;
+
+namespace {
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return f.readAll();
+}
+
+quint32 le(const QByteArray &b, int at, int n)
+{
+    quint32 v = 0;
+    for (int i = n - 1; i >= 0; --i)
+        v = (v << 8) | quint8(b[at + i]);
+    return v;
+}
+
+// Candidates as the registration screens see them, with the tags they use.
+TableDef makeCandidates()
+{
+    TableDef def;
+    def.name = u"cand"_s;
+    def.fields = {{u"regno"_s, 'C', 8, 0},    {u"p_name"_s, 'C', 10, 0}, {u"p_id"_s, 'C', 10, 0},
+                  {u"p_kindno"_s, 'C', 2, 0}, {u"p_sco1"_s, 'N', 5, 1},  {u"p_bdate"_s, 'D', 8, 0},
+                  {u"ok"_s, 'L', 1, 0}};
+    def.tags = {{u"regno"_s, {u"regno"_s}, false},
+                {u"p_idkd"_s, {u"p_id"_s, u"p_kindno"_s}, false},
+                {u"p_name"_s, {u"p_name"_s}, false},
+                {u"kind"_s, {u"p_kindno"_s}, true}};
+    return def;
+}
+
+const TableDef &candidates()
+{
+    static const TableDef def = makeCandidates();
+    return def;
+}
+
+struct Cand
+{
+    const char16_t *regno;
+    const char16_t *name;
+    const char16_t *id;
+    const char16_t *kind;
+    double sco1;
+};
+
+void fill(Table &t, std::initializer_list<Cand> rows)
+{
+    for (const Cand &c : rows) {
+        t.appendBlank();
+        t.setStr(u"regno", QString::fromUtf16(c.regno));
+        t.setStr(u"p_name", QString::fromUtf16(c.name));
+        t.setStr(u"p_id", QString::fromUtf16(c.id));
+        t.setStr(u"p_kindno", QString::fromUtf16(c.kind));
+        t.setNum(u"p_sco1", c.sco1);
+    }
+}
+
+// Record numbers in the active order by walking next() from the top.
+QList<int> walk(Table &t)
+{
+    QList<int> rows;
+    for (bool ok = t.top(); ok; ok = t.next())
+        rows.append(t.recno());
+    return rows;
+}
+
+QList<int> walkBack(Table &t)
+{
+    QList<int> rows;
+    for (bool ok = t.bottom(); ok; ok = t.previous())
+        rows.prepend(t.recno());
+    return rows;
+}
+
+} // namespace
+
+class TestTable : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void valuesRoundTrip_data();
+    void valuesRoundTrip();
+    void refusedValuesChangeNothing_data();
+    void refusedValuesChangeNothing();
+    void fileLayoutIsByteExact();
+    void navigationReportsEnds();
+    void seekPrefixAndPaddedValue_data();
+    void seekPrefixAndPaddedValue();
+    void uniqueTagShowsFirstOfEachKey();
+    void filterHidesRows();
+    void deletedRowsInvisibleUntilPacked();
+    void packRenumbersAndKeepsTags();
+    void changingKeysInsideSelectLoop();
+    void tagsFollowKeyChanges();
+    void writeBatchDefersUntilPointerLeaves();
+    void copies();
+    void zapEmpties();
+    void errorsNameTheFile();
+    void signals();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString path(const QString &name) const { return m_dir->filePath(name); }
+};
+
+void TestTable::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+}
+
+void TestTable::valuesRoundTrip_data()
+{
+    QTest::addColumn<char>("type");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("decimals");
+    QTest::addColumn<QVariant>("input");
+    QTest::addColumn<QByteArray>("stored");
+    QTest::addColumn<QVariant>("output");
+
+    const auto big5 = [](const QString &s) { return Big5::encode(s); };
+    QTest::newRow("text padded") << 'C' << 10 << 0 << QVariant(u"王小明"_s) << big5(u"王小明    "_s)
+                                 << QVariant(u"王小明"_s);
+    QTest::newRow("chinese at full width") << 'C' << 10 << 0 << QVariant(u"王小明大同"_s)
+                                           << big5(u"王小明大同"_s) << QVariant(u"王小明大同"_s);
+    QTest::newRow("cut at a character")
+        << 'C' << 5 << 0 << QVariant(u"王小明"_s) << big5(u"王小 "_s) << QVariant(u"王小"_s);
+    QTest::newRow("cut after ascii")
+        << 'C' << 4 << 0 << QVariant(u"A王小"_s) << big5(u"A王 "_s) << QVariant(u"A王"_s);
+    QTest::newRow("half") << 'N' << 5 << 1 << QVariant(72.5) << QByteArray(" 72.5")
+                          << QVariant(72.5);
+    QTest::newRow("absent") << 'N' << 5 << 1 << QVariant(-1) << QByteArray(" -1.0")
+                            << QVariant(-1.0);
+    QTest::newRow("rounded") << 'N' << 5 << 1 << QVariant(59.96) << QByteArray(" 60.0")
+                             << QVariant(60.0);
+    QTest::newRow("blank number") << 'N' << 5 << 1 << QVariant() << QByteArray("     ")
+                                  << QVariant();
+    QTest::newRow("number from text")
+        << 'N' << 5 << 1 << QVariant(u" 88.5"_s) << QByteArray(" 88.5") << QVariant(88.5);
+    QTest::newRow("one digit") << 'N' << 1 << 0 << QVariant(3) << QByteArray("3") << QVariant(3.0);
+    QTest::newRow("zero not negative")
+        << 'N' << 4 << 1 << QVariant(-0.01) << QByteArray(" 0.0") << QVariant(0.0);
+    QTest::newRow("date") << 'D' << 8 << 0 << QVariant(QDate(2026, 6, 1)) << QByteArray("20260601")
+                          << QVariant(QDate(2026, 6, 1));
+    QTest::newRow("three-digit ROC year text")
+        << 'D' << 8 << 0 << QVariant(u"115/06/01"_s) << QByteArray("20260601")
+        << QVariant(QDate(2026, 6, 1));
+    QTest::newRow("two-digit ROC year text")
+        << 'D' << 8 << 0 << QVariant(u"92/01/01"_s) << QByteArray("20030101")
+        << QVariant(QDate(2003, 1, 1));
+    QTest::newRow("empty date") << 'D' << 8 << 0 << QVariant(QDate()) << QByteArray("        ")
+                                << QVariant(QDate());
+    QTest::newRow("empty date mask")
+        << 'D' << 8 << 0 << QVariant(u"  /  /  "_s) << QByteArray("        ") << QVariant(QDate());
+    QTest::newRow("true") << 'L' << 1 << 0 << QVariant(true) << QByteArray("T") << QVariant(true);
+    QTest::newRow("false") << 'L' << 1 << 0 << QVariant(false) << QByteArray("F")
+                           << QVariant(false);
+}
+
+void TestTable::valuesRoundTrip()
+{
+    QFETCH(char, type);
+    QFETCH(int, width);
+    QFETCH(int, decimals);
+    QFETCH(QVariant, input);
+    QFETCH(QByteArray, stored);
+    QFETCH(QVariant, output);
+
+    TableDef def;
+    def.fields = {
+        {u"before"_s, 'C', 2, 0}, {u"f"_s, type, width, decimals}, {u"after"_s, 'C', 2, 0}};
+    const QString file = path(u"values.dbf"_s);
+    {
+        auto t = Table::create(file, def);
+        t->appendBlank();
+        t->setStr(u"before", u"ab"_s);
+        t->setStr(u"after", u"yz"_s);
+        t->setValue(u"F", input); // field names are not case-sensitive
+        QCOMPARE(t->rawField(1, 1), stored);
+        QCOMPARE(t->value(u"f"), output);
+    }
+    auto t = Table::open(file);
+    QCOMPARE(t->recordCount(), 1);
+    QVERIFY(t->top());
+    QCOMPARE(t->rawField(1, 1), stored);
+    QCOMPARE(t->value(u"f"), output);
+    QCOMPARE(t->isBlank(u"f"), stored.trimmed().isEmpty());
+    QCOMPARE(t->str(u"before"), u"ab"_s);
+    QCOMPARE(t->str(u"after"), u"yz"_s);
+    // Writing back what was read changes nothing.
+    t->setValue(u"f", t->value(u"f"));
+    QCOMPARE(t->rawField(1, 1), stored);
+}
+
+void TestTable::refusedValuesChangeNothing_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("not in Big5") << u"p_name"_s << QVariant(u"王😀"_s) << int(Error::Encoding)
+                                 << u"「😀」這個字無法以 Big5 儲存"_s;
+    QTest::newRow("simplified") << u"p_name"_s << QVariant(u"張们"_s) << int(Error::Encoding)
+                                << u"「们」這個字無法以 Big5 儲存"_s;
+    QTest::newRow("too wide") << u"p_sco1"_s << QVariant(100000) << int(Error::BadValue)
+                              << u"數值 100000.0 超出欄位 p_sco1 的寬度 5"_s;
+    QTest::newRow("not a number") << u"p_sco1"_s << QVariant(u"abc"_s) << int(Error::BadValue)
+                                  << u"「abc」不是數字，不能存入欄位 p_sco1"_s;
+    QTest::newRow("not a date") << u"p_bdate"_s << QVariant(u"115/02/30"_s) << int(Error::BadValue)
+                                << u"「115/02/30」不是日期，不能存入欄位 p_bdate"_s;
+    QTest::newRow("no such field") << u"nofield"_s << QVariant(1) << int(Error::NoSuchField)
+                                   << u"資料表 cand 沒有欄位 nofield"_s;
+}
+
+void TestTable::refusedValuesChangeNothing()
+{
+    QFETCH(QString, field);
+    QFETCH(QVariant, value);
+    QFETCH(int, code);
+    QFETCH(QString, message);
+    const QString file = path(u"cand.dbf"_s);
+    auto t = Table::create(file, candidates());
+    fill(*t, {{u"10100001", u"王小明", u"A123456789", u"01", 72.5}});
+    t->setDate(u"p_bdate", QDate(2008, 3, 4));
+    const QByteArray before = fileBytes(file);
+    QSignalSpy changed(t.get(), &Table::rowChanged);
+    try {
+        t->setValue(field, value);
+        QFAIL("the value was accepted");
+    } catch (const Error &e) {
+        QCOMPARE(int(e.code()), code);
+        QCOMPARE(e.message(), message);
+    }
+    QCOMPARE(fileBytes(file), before);
+    QCOMPARE(changed.count(), 0);
+    QCOMPARE(t->str(u"p_name"), u"王小明"_s);
+    QCOMPARE(t->num(u"p_sco1"), 72.5);
+    QCOMPARE(t->date(u"p_bdate"), QDate(2008, 3, 4));
+}
+
+void TestTable::fileLayoutIsByteExact()
+{
+    TableDef def;
+    def.fields = {
+        {u"name"_s, 'C', 6, 0}, {u"sco"_s, 'N', 5, 1}, {u"day"_s, 'D', 8, 0}, {u"ok"_s, 'L', 1, 0}};
+    const QString file = path(u"layout.dbf"_s);
+    auto t = Table::create(file, def);
+    QByteArray b = fileBytes(file);
+    const int headerLength = 32 + 4 * 32 + 1;
+    QCOMPARE(b.size(), headerLength + 1);
+    QCOMPARE(quint8(b[0]), quint8(0x03));
+    const QDate today = QDate::currentDate();
+    QCOMPARE(int(quint8(b[1])), today.year() - 1900);
+    QCOMPARE(int(quint8(b[2])), today.month());
+    QCOMPARE(int(quint8(b[3])), today.day());
+    QCOMPARE(le(b, 4, 4), 0u);
+    QCOMPARE(le(b, 8, 2), quint32(headerLength));
+    QCOMPARE(le(b, 10, 2), quint32(1 + 6 + 5 + 8 + 1));
+    QCOMPARE(quint8(b[29]), quint8(0x78));
+    QCOMPARE(b.mid(32, 11), QByteArray("name\0\0\0\0\0\0\0", 11));
+    QCOMPARE(b[32 + 11], 'C');
+    QCOMPARE(int(b[32 + 16]), 6);
+    QCOMPARE(b[64 + 11], 'N');
+    QCOMPARE(int(b[64 + 16]), 5);
+    QCOMPARE(int(b[64 + 17]), 1);
+    QCOMPARE(b[96 + 11], 'D');
+    QCOMPARE(b[128 + 11], 'L');
+    QCOMPARE(b[headerLength - 1], char(0x0D));
+    QCOMPARE(b[headerLength], char(0x1A));
+
+    t->appendBlank();
+    t->setStr(u"name", u"中文ab"_s);
+    t->setNum(u"sco", 72.5);
+    t->setDate(u"day", QDate(2026, 6, 1));
+    t->setLogical(u"ok", true);
+    t->appendBlank();
+    t->deleteRow();
+    b = fileBytes(file);
+    QCOMPARE(le(b, 4, 4), 2u);
+    const QByteArray rec1 = QByteArray(" ") + Big5::encode(u"中文ab"_s) + " 72.5" + "20260601T";
+    const QByteArray rec2 = QByteArray("*") + QByteArray(20, ' ');
+    QCOMPARE(b.mid(headerLength), rec1 + rec2 + "\x1a");
+}
+
+void TestTable::navigationReportsEnds()
+{
+    auto t = Table::create(path(u"cand.dbf"_s), candidates());
+    QVERIFY(!t->top());
+    QVERIFY(t->eof() && t->bof());
+    QCOMPARE(t->recno(), 0);
+    QVERIFY_THROWS_EXCEPTION(Error, t->str(u"regno"));
+    fill(*t, {{u"10100003", u"丙", u"C1", u"01", 0},
+              {u"10100001", u"甲", u"A1", u"01", 0},
+              {u"10100002", u"乙", u"B1", u"01", 0}});
+    QCOMPARE(walk(*t), (QList<int>{1, 2, 3}));
+    QVERIFY(t->eof());
+    QVERIFY(!t->next());
+    QVERIFY(t->previous()); // from the end back onto the last row
+    QCOMPARE(t->recno(), 3);
+    t->setOrder(u"REGNO"_s);
+    QCOMPARE(t->order(), u"regno"_s);
+    QCOMPARE(t->recno(), 3); // the pointer stays
+    QCOMPARE(walk(*t), (QList<int>{2, 3, 1}));
+    QCOMPARE(walkBack(*t), (QList<int>{2, 3, 1}));
+    QVERIFY(t->bof() && !t->eof());
+    QVERIFY(t->next());
+    QCOMPARE(t->recno(), 2);
+    QVERIFY(t->go(3));
+    QVERIFY(t->next());
+    QCOMPARE(t->recno(), 1);
+    QVERIFY(!t->go(4));
+    QVERIFY(!t->go(0));
+    QCOMPARE(t->recno(), 1);
+    QVERIFY(t->bottom());
+    QCOMPARE(t->recno(), 1);
+    QVERIFY_THROWS_EXCEPTION(Error, t->setOrder(u"nosuch"_s));
+}
+
+void TestTable::seekPrefixAndPaddedValue_data()
+{
+    QTest::addColumn<QString>("tag");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<int>("recno");
+    const QString a = Big5::pad(u"A123456789"_s, 10);
+    QTest::newRow("id alone finds its first trade") << u"p_idkd"_s << u"A123456789"_s << 2;
+    QTest::newRow("id and trade") << u"p_idkd"_s << a + u"02"_s << 1;
+    QTest::newRow("id and a trade it lacks") << u"p_idkd"_s << a + u"03"_s << 0;
+    QTest::newRow("shorter id") << u"p_idkd"_s << u"A12"_s << 2;
+    QTest::newRow("no such id") << u"p_idkd"_s << u"A2"_s << 0;
+    QTest::newRow("name prefix finds the shorter name first") << u"p_name"_s << u"王小"_s << 3;
+    QTest::newRow("padded name finds only the exact name")
+        << u"p_name"_s << Big5::pad(u"王小"_s, 10) << 3;
+    QTest::newRow("padded longer name") << u"p_name"_s << Big5::pad(u"王小明"_s, 10) << 4;
+    QTest::newRow("padded name that only begins a key")
+        << u"p_name"_s << Big5::pad(u"王"_s, 10) << 0;
+    QTest::newRow("seven-digit number padded") << u"regno"_s << u"1010002 "_s << 0;
+    QTest::newRow("eight-digit number") << u"regno"_s << u"10100020"_s << 2;
+    QTest::newRow("not in Big5") << u"p_name"_s << u"😀"_s << 0;
+}
+
+void TestTable::seekPrefixAndPaddedValue()
+{
+    QFETCH(QString, tag);
+    QFETCH(QString, key);
+    QFETCH(int, recno);
+    auto t = Table::create(path(u"cand.dbf"_s), candidates());
+    fill(*t, {{u"10100010", u"李四", u"A123456789", u"02", 0},
+              {u"10100020", u"李四", u"A123456789", u"01", 0},
+              {u"10100030", u"王小", u"B123456789", u"01", 0},
+              {u"10100040", u"王小明", u"C123456789", u"01", 0}});
+    t->setOrder(tag);
+    QCOMPARE(t->seek(key), recno != 0);
+    QCOMPARE(t->recno(), recno);
+    QCOMPARE(t->eof(), recno == 0);
+}
+
+void TestTable::uniqueTagShowsFirstOfEachKey()
+{
+    auto t = Table::create(path(u"cand.dbf"_s), candidates());
+    fill(*t, {{u"1", u"a", u"", u"02", 0},
+              {u"2", u"b", u"", u"01", 0},
+              {u"3", u"c", u"", u"02", 0},
+              {u"4", u"d", u"", u"01", 0}});
+    t->setOrder(u"kind"_s);
+    QCOMPARE(t->count(), 2);
+    QCOMPARE(t->select(), (QList<int>{2, 1}));
+    QCOMPARE(walk(*t), (QList<int>{2, 1}));
+    QCOMPARE(walkBack(*t), (QList<int>{2, 1}));
+    QVERIFY(!t->go(3));
+    QVERIFY(t->seek(u"02"_s));
+    QCOMPARE(t->recno(), 1);
+    // The first row of a key leaves: the next one of that key shows.
+    t->go(1);
+    t->deleteRow();
+    QCOMPARE(t->select(), (QList<int>{2, 3}));
+}
+
+void TestTable::filterHidesRows()
+{
+    auto t = Table::create(path(u"cand.dbf"_s), candidates());
+    fill(*t, {{u"10100004", u"甲", u"A1", u"01", 80},
+              {u"10100003", u"乙", u"B1", u"01", 40},
+              {u"10100002", u"丙", u"C1", u"01", 60},
+              {u"10100001", u"丁", u"D1", u"01", -1}});
+    t->setOrder(u"regno"_s);
+    t->setFilter([](const Row &r) { return r.num(u"p_sco1") >= 60; }, u"p_sco1>=60"_s);
+    QVERIFY(t->hasFilter());
+    QCOMPARE(t->filterDescription(), u"p_sco1>=60"_s);
+    QCOMPARE(t->count(), 2);
+    QCOMPARE(t->select(), (QList<int>{3, 1}));
+    QCOMPARE(walk(*t), (QList<int>{3, 1}));
+    QCOMPARE(walkBack(*t), (QList<int>{3, 1}));
+    QCOMPARE(t->count([](const Row &r) { return r.str(u"p_name") == u"甲"_s; }), 1);
+    QVERIFY(!t->go(2));
+    QVERIFY(!t->seek(u"10100003"_s));
+    QVERIFY(t->seek(u"101000"_s)); // the first visible row beginning with it
+    QCOMPARE(t->recno(), 3);
+    t->clearFilter();
+    QVERIFY(!t->hasFilter());
+    QCOMPARE(t->count(), 4);
+    QVERIFY(t->seek(u"101000"_s));
+    QCOMPARE(t->recno(), 4);
+}
+
+void TestTable::deletedRowsInvisibleUntilPacked()
+{
+    const QString file = path(u"cand.dbf"_s);
+    auto t = Table::create(file, candidates());
+    fill(*t, {{u"10100001", u"甲", u"A1", u"01", 80},
+              {u"10100002", u"乙", u"B1", u"01", 40},
+              {u"10100003", u"丙", u"C1", u"01", 60},
+              {u"10100004", u"丁", u"D1", u"01", -1}});
+    t->go(2);
+    t->deleteRow();
+    QCOMPARE(t->recno(), 2); // stays until moved
+    QCOMPARE(t->deleteWhere([](const Row &r) { return r.num(u"p_sco1") < 0; }), 1);
+    QVERIFY(t->isDeleted(2) && t->isDeleted(4));
+    QCOMPARE(t->recordCount(), 4);
+
+    const auto check = [&](Table &table) {
+        QCOMPARE(table.count(), 2);
+        QCOMPARE(table.select(), (QList<int>{1, 3}));
+        QCOMPARE(walk(table), (QList<int>{1, 3}));
+        QCOMPARE(walkBack(table), (QList<int>{1, 3}));
+        QVERIFY(!table.go(2));
+        table.setOrder(u"regno"_s);
+        QCOMPARE(walk(table), (QList<int>{1, 3}));
+        QVERIFY(!table.seek(u"10100002"_s));
+        QVERIFY(!table.seek(u"10100004"_s));
+        QVERIFY(table.seek(u"10100003"_s));
+        table.setOrder(QString());
+    };
+    check(*t);
+    t->go(3);
+    QVERIFY(t->next() == false); // from 3 past the deleted 4
+    t->copyToDbf(path(u"copy.dbf"_s));
+    auto copy = Table::open(path(u"copy.dbf"_s));
+    QCOMPARE(copy->recordCount(), 2);
+    t->copyToText(path(u"copy.txt"_s));
+    QCOMPARE(fileBytes(path(u"copy.txt"_s)).count("\r\n"), 2);
+    t.reset();
+
+    auto again = Table::open(file, &candidates());
+    QCOMPARE(again->recordCount(), 4);
+    check(*again);
+}
+
+void TestTable::packRenumbersAndKeepsTags()
+{
+    const QString file = path(u"cand.dbf"_s);
+    auto t = Table::create(file, candidates());
+    fill(*t, {{u"10100005", u"戊", u"E1", u"01", 1},
+              {u"10100004", u"丁", u"D1", u"01", 2},
+              {u"10100003", u"丙", u"C1", u"01", 3},
+              {u"10100002", u"乙", u"B1", u"01", 4},
+              {u"10100001", u"甲", u"A1", u"01", 5}});
+    t->deleteWhere([](const Row &r) { return int(r.num(u"p_sco1")) % 2 == 0; });
+    QSignalSpy spy(t.get(), &Table::rowsChanged);
+    t->pack();
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(t->recordCount(), 3);
+    QCOMPARE(t->count(), 3);
+    QCOMPARE(t->recno(), 1);
+    QList<double> scores;
+    for (int r = 1; r <= 3; ++r)
+        scores.append(t->rowAt(r).num(u"p_sco1"));
+    QCOMPARE(scores, (QList<double>{1, 3, 5}));
+    t->setOrder(u"regno"_s);
+    QCOMPARE(walk(*t), (QList<int>{3, 2, 1}));
+    for (const auto &[key, recno] :
+         {std::pair{u"10100005"_s, 1}, std::pair{u"10100003"_s, 2}, std::pair{u"10100001"_s, 3}}) {
+        QVERIFY(t->seek(key));
+        QCOMPARE(t->recno(), recno);
+    }
+    QVERIFY(!t->seek(u"10100004"_s));
+    t->setOrder(u"p_name"_s);
+    QVERIFY(t->seek(u"丙"_s));
+    QCOMPARE(t->recno(), 2);
+    // The packed file is what was kept, appends go on after it.
+    t->appendBlank();
+    t->setStr(u"regno", u"10100009"_s);
+    t.reset();
+    auto again = Table::open(file, &candidates());
+    QCOMPARE(again->recordCount(), 4);
+    QCOMPARE(again->rowAt(4).str(u"regno"), u"10100009"_s);
+    QVERIFY(!again->isDeleted(1) && !again->isDeleted(2) && !again->isDeleted(3));
+    QCOMPARE(fileBytes(file).right(1), QByteArray("\x1a"));
+}
+
+void TestTable::changingKeysInsideSelectLoop()
+{
+    auto t = Table::create(path(u"cand.dbf"_s), candidates());
+    for (int i = 0; i < 300; ++i) {
+        t->appendBlank();
+        t->setStr(u"regno", u"1%1"_s.arg(i, 7, 10, QChar(u'0')));
+    }
+    t->setOrder(u"regno"_s);
+    QList<int> seen;
+    // Every row moves to the end of the order as it is renumbered.
+    for (int r : t->select()) {
+        QVERIFY(t->go(r));
+        seen.append(r);
+        t->setStr(u"regno", u"9"_s + t->str(u"regno").mid(1));
+    }
+    QCOMPARE(seen.size(), 300);
+    QCOMPARE(QSet<int>(seen.begin(), seen.end()).size(), 300);
+    QCOMPARE(t->count([](const Row &r) { return r.str(u"regno").startsWith(u'9'); }), 300);
+    QVERIFY(t->top());
+    QCOMPARE(t->str(u"regno"), u"90000000"_s);
+}
+
+void TestTable::tagsFollowKeyChanges()
+{
+    auto t = Table::create(path(u"cand.dbf"_s), candidates());
+    // Enough rows that the order spans several chunks, changed in a scattered sequence.
+    const int n = 5000;
+    for (int i = 0; i < n; ++i) {
+        t->appendBlank();
+        t->setStr(u"p_id", u"%1"_s.arg((i * 7919) % n, 6, 10, QChar(u'0')));
+        t->setStr(u"p_kindno", u"%1"_s.arg(i % 7, 2, 10, QChar(u'0')));
+    }
+    for (int r = 1; r <= n; r += 3) {
+        t->go(r);
+        t->setStr(u"p_id", u"%1"_s.arg((r * 31) % n, 6, 10, QChar(u'0')));
+    }
+    for (int r = 2; r <= n; r += 5) {
+        t->go(r);
+        t->deleteRow();
+    }
+    t->setOrder(u"p_idkd"_s);
+    const QList<int> rows = t->select();
+    QList<int> expected;
+    for (int r = 1; r <= n; ++r) {
+        if (!t->isDeleted(r))
+            expected.append(r);
+    }
+    std::sort(expected.begin(), expected.end(), [&](int a, int b) {
+        const QString ka = t->rowAt(a).padded(u"p_id") + t->rowAt(a).padded(u"p_kindno");
+        const QString kb = t->rowAt(b).padded(u"p_id") + t->rowAt(b).padded(u"p_kindno");
+        return ka != kb ? ka < kb : a < b;
+    });
+    QCOMPARE(rows, expected);
+    QCOMPARE(walkBack(*t), expected);
+}
+
+void TestTable::writeBatchDefersUntilPointerLeaves()
+{
+    const QString file = path(u"cand.dbf"_s);
+    auto t = Table::create(file, candidates());
+    fill(*t, {{u"10100001", u"甲", u"A1", u"01", 1}, {u"10100002", u"乙", u"B1", u"01", 2}});
+    const auto recordInFile = [&](int r) {
+        const QByteArray b = fileBytes(file);
+        const int h = int(le(b, 8, 2));
+        const int len = int(le(b, 10, 2));
+        return b.mid(h + (r - 1) * len, len);
+    };
+    {
+        WriteBatch batch(*t);
+        t->go(1);
+        t->setStr(u"p_name", u"甲甲"_s);
+        t->setNum(u"p_sco1", 9);
+        QVERIFY(!recordInFile(1).contains(Big5::encode(u"甲甲"_s)));
+        t->next();
+        QVERIFY(recordInFile(1).contains(Big5::encode(u"甲甲"_s)));
+        t->setStr(u"p_name", u"乙乙"_s);
+        t->appendBlank();
+        QVERIFY(recordInFile(2).contains(Big5::encode(u"乙乙"_s)));
+        t->setStr(u"regno", u"10100003"_s);
+        QCOMPARE(le(fileBytes(file), 4, 4), 2u);
+    }
+    QCOMPARE(le(fileBytes(file), 4, 4), 3u);
+    QVERIFY(recordInFile(3).startsWith(" 10100003"));
+    QCOMPARE(fileBytes(file).right(1), QByteArray("\x1a"));
+    // Without a batch every change is in the file at once.
+    t->setStr(u"p_name", u"丙"_s);
+    QVERIFY(recordInFile(3).contains(Big5::encode(u"丙"_s)));
+}
+
+void TestTable::copies()
+{
+    auto t = Table::create(path(u"cand.dbf"_s), candidates());
+    fill(*t,
+         {{u"10100002", u"王小明", u"A1", u"01", 72.5}, {u"10100001", u"李四", u"B1", u"02", -1}});
+    t->go(1);
+    t->setDate(u"p_bdate", QDate(2008, 3, 4));
+    t->setLogical(u"ok", true);
+    t->setOrder(u"regno"_s);
+
+    t->copyToText(path(u"out.txt"_s));
+    const QByteArray line1 =
+        "10100001" + Big5::encode(u"李四      "_s) + "B1        02 -1.0" + "        F\r\n";
+    const QByteArray line2 =
+        "10100002" + Big5::encode(u"王小明    "_s) + "A1        01 72.5" + "20080304T\r\n";
+    QCOMPARE(fileBytes(path(u"out.txt"_s)), line1 + line2);
+
+    t->copyToDbf(path(u"part.dbf"_s), {u"P_NAME"_s, u"regno"_s});
+    auto part = Table::open(path(u"part.dbf"_s));
+    QCOMPARE(part->fields().size(), 2);
+    QCOMPARE(part->fields()[0].name, u"p_name"_s);
+    QCOMPARE(part->recordCount(), 2);
+    QCOMPARE(part->rowAt(1).str(u"p_name"), u"李四"_s);
+    QCOMPARE(part->rowAt(2).str(u"regno"), u"10100002"_s);
+    QCOMPARE(quint8(fileBytes(path(u"part.dbf"_s))[29]), quint8(0x78));
+    QVERIFY_THROWS_EXCEPTION(Error, t->copyToDbf(path(u"bad.dbf"_s), {u"nosuch"_s}));
+    QVERIFY(!QFile::exists(path(u"bad.dbf"_s)));
+
+    TableDef def;
+    def.fields = {{u"name"_s, 'C', 4, 0}, {u"pass"_s, 'L', 1, 0}};
+    t->copyToDbf(path(u"made.dbf"_s), def, [](const Row &src, Table &dst) {
+        dst.setStr(u"name", src.str(u"p_name"));
+        dst.setLogical(u"pass", src.num(u"p_sco1") >= 60);
+    });
+    auto made = Table::open(path(u"made.dbf"_s));
+    QCOMPARE(made->recordCount(), 2);
+    QCOMPARE(made->rowAt(1).str(u"name"), u"李四"_s);
+    QCOMPARE(made->rowAt(2).str(u"name"), u"王小"_s);
+    QCOMPARE(made->rowAt(1).logical(u"pass"), false);
+    QCOMPARE(made->rowAt(2).logical(u"pass"), true);
+}
+
+void TestTable::zapEmpties()
+{
+    const QString file = path(u"cand.dbf"_s);
+    auto t = Table::create(file, candidates());
+    fill(*t, {{u"1", u"a", u"", u"", 0}, {u"2", u"b", u"", u"", 0}});
+    t->zap();
+    QCOMPARE(t->recordCount(), 0);
+    QCOMPARE(t->count(), 0);
+    QVERIFY(!t->top());
+    t->setOrder(u"regno"_s);
+    QVERIFY(!t->seek(u"1"_s));
+    t->appendBlank();
+    t->setStr(u"regno", u"3"_s);
+    t.reset();
+    auto again = Table::open(file);
+    QCOMPARE(again->recordCount(), 1);
+    QCOMPARE(again->str(u"regno"), u"3"_s);
+}
+
+void TestTable::errorsNameTheFile()
+{
+    const QString missing = path(u"none.dbf"_s);
+    try {
+        Table::open(missing);
+        QFAIL("opened a missing file");
+    } catch (const Error &e) {
+        QCOMPARE(e.code(), Error::Missing);
+        QCOMPARE(e.message(), u"無法開啟資料檔 %1：檔案不存在"_s.arg(missing));
+    }
+    TableDef small;
+    small.fields = {{u"regno"_s, 'C', 8, 0}, {u"p_name"_s, 'C', 10, 0}};
+    Table::create(path(u"small.dbf"_s), small);
+    try {
+        Table::open(path(u"small.dbf"_s), &candidates());
+        QFAIL("opened a file that lacks fields");
+    } catch (const Error &e) {
+        QCOMPARE(e.code(), Error::Malformed);
+        QCOMPARE(e.message(), u"資料檔 %1 缺少欄位：p_id、p_kindno、p_sco1、p_bdate、ok"_s.arg(
+                                  path(u"small.dbf"_s)));
+    }
+    try {
+        Table::create(path(u"nodir/x.dbf"_s), small);
+        QFAIL("created a file in a missing folder");
+    } catch (const Error &e) {
+        QCOMPARE(e.code(), Error::WriteFailed);
+        QCOMPARE(e.message(), u"無法寫入檔案 %1：資料夾不存在"_s.arg(path(u"nodir/x.dbf"_s)));
+    }
+}
+
+void TestTable::signals()
+{
+    auto t = Table::create(path(u"cand.dbf"_s), candidates());
+    QSignalSpy rows(t.get(), &Table::rowsChanged);
+    QSignalSpy row(t.get(), &Table::rowChanged);
+    t->appendBlank();
+    QCOMPARE(rows.count(), 1);
+    t->setStr(u"regno", u"1"_s);
+    QCOMPARE(row.count(), 1);
+    QCOMPARE(row.at(0).at(0).toInt(), 1);
+    t->setStr(u"regno", u"1"_s); // no change, no signal
+    QCOMPARE(row.count(), 1);
+    t->setOrder(u"regno"_s);
+    t->setFilter([](const Row &) { return true; });
+    t->deleteRow();
+    QCOMPARE(rows.count(), 4);
+}
+
+QTEST_GUILESS_MAIN(TestTable)
+#include "tst_table.moc"
