@@ -354,7 +354,10 @@ private:
             } else if (n == u"col") {
                 const auto a = xml.attributes();
                 const int first = a.value(u"min"_s).toInt(), last = a.value(u"max"_s).toInt();
-                const double w = a.value(u"width"_s).toDouble();
+                // The file holds the width with the cell padding (5 pixels of a 7-pixel digit);
+                // the spreadsheet shows it without.
+                const double w = std::max(
+                    0.0, std::round((a.value(u"width"_s).toDouble() * 7 - 5) / 7 * 100) / 100);
                 for (int c = first; c <= last && c - first < 16384; ++c)
                     out->columnWidths.insert(c, w);
             } else if (n == u"c") {

@@ -18,7 +18,7 @@ struct XlsxSheet
     QList<QStringList> cells;                // [row][col] from 0, every row as wide as the widest
     QMap<QPair<int, int>, QString> formulas; // (row, col) -> "=SUM(B2:B4)"
     QSet<QPair<int, int>> topBorders;        // cells whose style draws a top edge
-    QMap<int, double> columnWidths;          // column -> width
+    QMap<int, double> columnWidths;          // column -> width as the spreadsheet shows it
 
     QString text(int row, int col) const;
     QString formula(int row, int col) const { return formulas.value({row, col}); }

@@ -529,7 +529,7 @@ void Workbook::autoFit(int firstCol, int lastCol)
     for (int col = firstCol; col <= lastCol; ++col) {
         const double w = widest[size_t(col - firstCol)];
         if (w > 0)
-            sheet.widths[col] = std::min(255.0, std::round(w * 100) / 100);
+            sheet.widths[col] = std::min(255.0, w);
     }
 }
 
