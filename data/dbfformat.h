@@ -25,8 +25,10 @@ QByteArray codecForLanguageDriver(quint8 driver);
 // the text names nothing Qt can convert.
 QByteArray codecForCpg(const QByteArray &text);
 
-// Empty when the field can be written in a dBASE III file, otherwise why not (in Chinese).
-QString checkField(const FieldDef &field);
+// Empty when the field is one this engine handles, otherwise why not (in Chinese). For writing,
+// the name must suit a dBASE III file and memo fields are refused; for reading, only the type
+// and width count (memo fields read as blank text).
+QString checkField(const FieldDef &field, bool forWriting);
 
 // The header of a new file with these fields and record count, ending with the terminator.
 QByteArray header(const QList<FieldDef> &fields, quint32 records, quint8 driver = LanguageCp950);

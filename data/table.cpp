@@ -12,11 +12,16 @@
 #include <QStringEncoder>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <exception>
 #include <thread>
 #include <vector>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
 
 using namespace Qt::StringLiterals;
 
@@ -93,12 +98,12 @@ QByteArray codecForCpg(const QByteArray &text)
     return decoder.isValid() ? text.trimmed() : QByteArray();
 }
 
-QString checkField(const FieldDef &f)
+QString checkField(const FieldDef &f, bool forWriting)
 {
-    if (f.name.isEmpty() || f.name.size() > MaxNameLength)
+    if (forWriting && (f.name.isEmpty() || f.name.size() > MaxNameLength))
         return u"欄位名稱「%1」須為 1 到 10 個字元"_s.arg(f.name);
     for (QChar c : f.name) {
-        if (c.unicode() >= 0x80 || !(c.isLetterOrNumber() || c == u'_'))
+        if (forWriting && (c.unicode() >= 0x80 || !(c.isLetterOrNumber() || c == u'_')))
             return u"欄位名稱「%1」只能有英文字母、數字與底線"_s.arg(f.name);
     }
     switch (f.type) {
@@ -110,7 +115,7 @@ QString checkField(const FieldDef &f)
     case 'F':
         if (f.width < 1 || f.width > 20)
             return u"數值欄位 %1 的寬度 %2 不在 1 到 20 之間"_s.arg(f.name).arg(f.width);
-        if (f.decimals < 0 || (f.decimals > 0 && f.decimals >= f.width - 1))
+        if (f.decimals < 0 || f.decimals >= f.width)
             return u"數值欄位 %1 的小數位數 %2 不合寬度 %3"_s.arg(f.name)
                 .arg(f.decimals)
                 .arg(f.width);
@@ -124,11 +129,17 @@ QString checkField(const FieldDef &f)
             return u"邏輯欄位 %1 的寬度 %2 不是 1"_s.arg(f.name).arg(f.width);
         return {};
     case 'M':
+        if (forWriting)
+            return u"欄位 %1 是備註欄位，無法寫入"_s.arg(f.name);
         if (f.width != 10 && f.width != 4)
             return u"備註欄位 %1 的寬度 %2 不是 10"_s.arg(f.name).arg(f.width);
         return {};
-    default:
-        return u"欄位 %1 的型態「%2」無法讀取"_s.arg(f.name, QString(QLatin1Char(f.type)));
+    default: {
+        const quint8 t = quint8(f.type);
+        const QString shown = t > 0x20 && t < 0x7F ? QString(QLatin1Char(f.type))
+                                                   : u"0x%1"_s.arg(t, 2, 16, QChar(u'0'));
+        return u"欄位 %1 的型態「%2」無法讀取"_s.arg(f.name, shown);
+    }
     }
 }
 
@@ -756,6 +767,15 @@ struct Table::Impl
         return u"無法寫入資料檔 %1：%2"_s.arg(native(path), why);
     }
 
+    // A copy over the table's own file would pull the file from under the open table.
+    void checkTarget(const QString &target) const
+    {
+        const QString mine = QFileInfo(path).canonicalFilePath();
+        if (!mine.isEmpty() && QFileInfo(target).canonicalFilePath() == mine)
+            throw Error(Error::WriteFailed, u"無法寫入檔案 %1：這是資料表 %2 自己的檔案"_s.arg(
+                                                native(target), tableName()));
+    }
+
     void checkWritable() const
     {
         if (readOnly)
@@ -766,18 +786,42 @@ struct Table::Impl
     {
         if (memoryOnly)
             return;
+#ifdef Q_OS_UNIX
+        // One system call per write: positioned writes on the open descriptor.
+        const int fd = file.handle();
+        while (length > 0) {
+            const ssize_t n = ::pwrite(fd, data, size_t(length), off_t(offset));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                const int err = errno;
+                const QString why = err == ENOSPC ? u"磁碟已滿"_s
+                                    : err == EACCES || err == EPERM || err == EROFS
+                                        ? u"沒有寫入的權限"_s
+                                        : QString::fromLocal8Bit(std::strerror(err));
+                throw Error(Error::WriteFailed, u"無法寫入資料檔 %1：%2"_s.arg(native(path), why));
+            }
+            data += n;
+            length -= n;
+            offset += n;
+        }
+#else
         if (!file.seek(offset) || file.write(data, length) != length)
             throw Error(Error::WriteFailed, writeError(file));
+#endif
     }
 
     // Writes one record; a record past the file's count also gets the end mark and the count,
     // in that order, so a crash between the writes leaves the old count and complete records.
     void flushRecord(int r)
     {
-        writeAt(headerLength + qint64(r - 1) * recordLength, rec(r), recordLength);
-        if (r > fileCount) {
-            const char eof = Dbf::EndOfFile;
-            writeAt(headerLength + qint64(r) * recordLength, &eof, 1);
+        const qint64 at = headerLength + qint64(r - 1) * recordLength;
+        if (r <= fileCount) {
+            writeAt(at, rec(r), recordLength);
+        } else {
+            QByteArray tail(rec(r), recordLength);
+            tail.append(Dbf::EndOfFile);
+            writeAt(at, tail.constData(), tail.size());
             char h[7];
             Dbf::putDateAndCount(h, quint32(r));
             writeAt(1, h, 7);
@@ -1057,14 +1101,36 @@ struct Table::Impl
 
 namespace {
 
-void writeWhole(const QString &path, const QByteArray &h, const QByteArray &body,
-                const QString &what)
+// The fields of a new file in lower case; throws Error(BadValue) for one a file cannot hold.
+QList<FieldDef> checkedFields(const QString &path, const TableDef &def)
+{
+    if (def.fields.isEmpty())
+        throw Error(Error::BadValue, u"無法建立資料檔 %1：沒有任何欄位"_s.arg(native(path)));
+    QList<FieldDef> fields = def.fields;
+    QStringList seen;
+    for (FieldDef &f : fields) {
+        const QString why = Dbf::checkField(f, true);
+        if (!why.isEmpty())
+            throw Error(Error::BadValue, u"無法建立資料檔 %1：%2"_s.arg(native(path), why));
+        f.name = f.name.toLower();
+        if (seen.contains(f.name))
+            throw Error(Error::BadValue,
+                        u"無法建立資料檔 %1：欄位 %2 重複"_s.arg(native(path), f.name));
+        seen.append(f.name);
+        if (f.type != 'N' && f.type != 'F')
+            f.decimals = 0;
+    }
+    return fields;
+}
+
+// A new file beside the target, renamed into place once it is complete.
+void writeWhole(const QString &path, const QByteArray &h, const QByteArray &body, bool endMark)
 {
     QSaveFile out(path);
     const char eof = Dbf::EndOfFile;
     bool ok = out.open(QIODevice::WriteOnly);
     ok = ok && out.write(h) == h.size() && out.write(body) == body.size();
-    ok = ok && (what.isEmpty() ? out.write(&eof, 1) == 1 : true);
+    ok = ok && (!endMark || out.write(&eof, 1) == 1);
     if (!ok || !out.commit()) {
         QString why;
         switch (out.error()) {
@@ -1129,7 +1195,6 @@ std::unique_ptr<Table> Table::open(const QString &path, const TableDef *def)
     switch (version) {
     case 0x02: // FoxBASE
     case 0x03: // dBASE III
-    case 0x04: // dBASE IV
     case 0x05: // dBASE 5
     case 0x30: // Visual FoxPro
     case 0x31:
@@ -1171,11 +1236,9 @@ std::unique_ptr<Table> Table::open(const QString &path, const TableDef *def)
             f.decimals = 0;
         // Names written by other programs may carry characters we would not write ourselves;
         // only the type and width decide whether the file can be read.
-        FieldDef check = f;
-        check.name = u"f"_s;
-        QString why = Dbf::checkField(check);
+        const QString why = Dbf::checkField(f, false);
         if (!why.isEmpty())
-            throw malformed(why.replace(u" f "_s, u" "_s + f.name + u" "_s));
+            throw malformed(why);
         d->fields.append(f);
         d->offsets.append(offset);
         offset += f.width;
@@ -1249,17 +1312,8 @@ std::unique_ptr<Table> Table::open(const QString &path, const TableDef *def)
 
 std::unique_ptr<Table> Table::create(const QString &path, const TableDef &def)
 {
-    for (const FieldDef &f : def.fields) {
-        const QString why = Dbf::checkField(f);
-        if (!why.isEmpty())
-            throw Error(Error::BadValue, u"無法建立資料檔 %1：%2"_s.arg(native(path), why));
-    }
-    if (def.fields.isEmpty())
-        throw Error(Error::BadValue, u"無法建立資料檔 %1：沒有任何欄位"_s.arg(native(path)));
-    QList<FieldDef> fields = def.fields;
-    for (FieldDef &f : fields)
-        f.name = f.name.toLower();
-    writeWhole(path, Dbf::header(fields, 0), QByteArray(), QString());
+    const QList<FieldDef> fields = checkedFields(path, def);
+    writeWhole(path, Dbf::header(fields, 0), QByteArray(), true);
     const QFileInfo info(path);
     for (const QString &ext : {u".cpg"_s, u".CPG"_s})
         QFile::remove(info.path() + u'/' + info.completeBaseName() + ext);
@@ -1703,6 +1757,7 @@ void Table::pack()
 
 void Table::copyToDbf(const QString &path, const QStringList &fields) const
 {
+    d->checkTarget(path);
     d->leave();
     QList<int> chosen;
     if (fields.isEmpty()) {
@@ -1734,21 +1789,15 @@ void Table::copyToDbf(const QString &path, const QStringList &fields) const
             }
         }
     }
-    writeWhole(path, Dbf::header(defs, quint32(rows.size())), body, QString());
+    writeWhole(path, Dbf::header(defs, quint32(rows.size())), body, true);
 }
 
 void Table::copyToDbf(const QString &path, const TableDef &def,
                       const std::function<void(const Row &, Table &)> &fill) const
 {
-    for (const FieldDef &f : def.fields) {
-        const QString why = Dbf::checkField(f);
-        if (!why.isEmpty())
-            throw Error(Error::BadValue, u"無法建立資料檔 %1：%2"_s.arg(native(path), why));
-    }
+    const QList<FieldDef> fields = checkedFields(path, def);
+    d->checkTarget(path);
     d->leave();
-    QList<FieldDef> fields = def.fields;
-    for (FieldDef &f : fields)
-        f.name = f.name.toLower();
     auto impl = std::make_unique<Impl>();
     impl->path = path;
     impl->memoryOnly = true;
@@ -1777,11 +1826,12 @@ void Table::copyToDbf(const QString &path, const TableDef &def,
             ++n;
         }
     }
-    writeWhole(path, Dbf::header(fields, quint32(n)), body, QString());
+    writeWhole(path, Dbf::header(fields, quint32(n)), body, true);
 }
 
 void Table::copyToText(const QString &path) const
 {
+    d->checkTarget(path);
     d->leave();
     QByteArray body;
     for (int r : select()) {
@@ -1815,7 +1865,7 @@ void Table::copyToText(const QString &path) const
         }
         body.append("\r\n");
     }
-    writeWhole(path, QByteArray(), body, u"text"_s);
+    writeWhole(path, QByteArray(), body, false);
 }
 
 QByteArray Table::rawField(int recno, int fieldIndex) const
