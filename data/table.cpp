@@ -1189,7 +1189,7 @@ std::unique_ptr<Table> Table::open(const QString &path, const TableDef *def)
 
     const qint64 size = d->file.size();
     QByteArray fixed = d->file.read(Dbf::HeaderSize);
-    if (fixed.size() < Dbf::HeaderSize)
+    if (fixed.isEmpty())
         throw malformed(u"檔頭不完整"_s);
     const quint8 version = quint8(fixed[0]);
     switch (version) {
@@ -1210,6 +1210,8 @@ std::unique_ptr<Table> Table::open(const QString &path, const TableDef *def)
     default:
         throw malformed(u"不是 dBASE 資料檔（版本位元組 0x%1）"_s.arg(version, 2, 16, QChar(u'0')));
     }
+    if (fixed.size() < Dbf::HeaderSize)
+        throw malformed(u"檔頭不完整"_s);
     const quint32 declared = Dbf::le32(fixed.constData() + 4);
     d->headerLength = int(Dbf::le16(fixed.constData() + 8));
     d->recordLength = int(Dbf::le16(fixed.constData() + 10));
