@@ -121,7 +121,23 @@ Dorvane::Dorvane(const ScreenTable &screens, AppContext &ctx, QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_tree);
     layout->addLayout(buttons);
-    resize(420, 600);
+}
+
+QSize Dorvane::sizeHint() const
+{
+    // Room for every line of the menu with its headings expanded, where the screen allows.
+    const int rows = int(m_items.size());
+    const int rowHeight =
+        m_tree->sizeHintForRow(0) > 0 ? m_tree->sizeHintForRow(0) : fontMetrics().height() + 4;
+    int width = 0;
+    for (QTreeWidgetItem *item : m_items) {
+        int depth = 0;
+        for (QTreeWidgetItem *p = item->parent(); p; p = p->parent())
+            ++depth;
+        width = std::max(width, (depth + 1) * m_tree->indentation() + 24 +
+                                    fontMetrics().horizontalAdvance(item->text(0)));
+    }
+    return QSize(width + 60, rows * rowHeight + m_exit->sizeHint().height() + 50);
 }
 
 QTreeWidgetItem *Dorvane::item(int menuIndex) const

@@ -35,6 +35,8 @@ public:
 
     Dorvane(const ScreenTable &screens, AppContext &ctx, QWidget *parent = nullptr);
 
+    QSize sizeHint() const override;
+
     QTreeWidget *tree() const { return m_tree; }
     QPushButton *exitButton() const { return m_exit; }
     QTreeWidgetItem *item(int menuIndex) const; // nullptr outside the menu

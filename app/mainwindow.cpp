@@ -65,8 +65,8 @@ QMdiSubWindow *MainWindow::showMenu(QWidget *menu)
 {
     m_menu =
         m_area->addSubWindow(menu, Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    m_menu->setOption(QMdiSubWindow::RubberBandResize, false);
     m_menu->adjustSize();
+    m_wantedMenuSize = m_menu->size();
     m_menu->show();
     centreMenu();
     return m_menu;
@@ -116,8 +116,10 @@ void MainWindow::centreMenu()
 {
     if (!m_menu)
         return;
+    // As tall as the menu wants, but never beyond the area: its tree scrolls instead.
     const QSize room = m_area->viewport()->size();
-    const QSize size = m_menu->size();
+    const QSize size = m_wantedMenuSize.boundedTo(room - QSize(16, 16)).expandedTo(QSize(200, 200));
+    m_menu->resize(size);
     m_menu->move(std::max(0, (room.width() - size.width()) / 2),
                  std::max(0, (room.height() - size.height()) / 2));
 }

@@ -38,6 +38,7 @@ private:
 
     QMdiArea *m_area;
     QMdiSubWindow *m_menu = nullptr;
+    QSize m_wantedMenuSize;
     bool m_finishing = false;
 };
 

@@ -28,6 +28,7 @@ Pubvar::Pubvar(AppContext &ctx, QWidget *parent)
 
     auto *yearLabel = new QLabel(u"[學年度]"_s, this);
     m_year->setRange(1, 999);
+    m_year->setMinimumWidth(m_year->fontMetrics().horizontalAdvance(u"9999"_s) + 40);
     m_year->setValue(ctx.settings.gvaryear);
     bindLabel(yearLabel, m_year);
 
@@ -57,6 +58,8 @@ Pubvar::Pubvar(AppContext &ctx, QWidget *parent)
     layout->addLayout(yearRow);
     layout->addWidget(box);
     layout->addLayout(buttons);
+    // Wide enough that the window's caption shows whole.
+    setMinimumWidth(fontMetrics().horizontalAdvance(windowTitle()) + 160);
 }
 
 void Pubvar::open(AppContext &ctx)
