@@ -15,7 +15,7 @@ QString pickDepartment(AppContext &ctx)
     QString result;
     guarded(ctx.desktop, [&] {
         CodePicker picker(ctx, u"deptno"_s, u"deptno"_s, u"dp_no"_s, u"dp_name"_s,
-                          u"科別名稱選取視窗"_s, [](const Table &t) {
+                          u"科別名稱選取視窗"_s, [](const Table &t) -> QString {
                               return Big5::pad(t.str(u"dp_no"), 3) +
                                      Big5::pad(t.str(u"dp_name"), 16);
                           });

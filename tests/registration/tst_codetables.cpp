@@ -1,0 +1,309 @@
+#include "common/context.h"
+#include "common/tablemodel.h"
+#include "data/big5.h"
+#include "data/database.h"
+#include "data/table.h"
+#include "registration/deptno.h"
+#include "registration/deptph.h"
+#include "registration/kind.h"
+#include "registration/schno.h"
+#include "registration/schph.h"
+#include "registration/zip.h"
+#include "tests/support/testapp.h"
+
+#include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+
+using namespace Qt::StringLiterals;
+using namespace dorvane;
+using namespace dorvane::registration;
+
+namespace {
+
+void addRows(Database &db, const QString &table, const QStringList &fields,
+             const QList<QStringList> &rows)
+{
+    auto t = db.open(table);
+    for (const QStringList &r : rows) {
+        t->appendBlank();
+        for (int i = 0; i < fields.size(); ++i)
+            t->setStr(fields[i], r.value(i));
+    }
+    t->top();
+}
+
+QLineEdit *fieldByLabel(QWidget *screen, const QString &label)
+{
+    for (QLineEdit *e : screen->findChildren<QLineEdit *>()) {
+        if (e->accessibleName() == label)
+            return e;
+    }
+    return nullptr;
+}
+
+// Runs `act` on the modal dialog the next exec() shows.
+void onModal(std::function<void(QWidget *)> act)
+{
+    QTimer::singleShot(0, [act] {
+        QTRY_VERIFY(QApplication::activeModalWidget());
+        act(QApplication::activeModalWidget());
+    });
+}
+
+} // namespace
+
+class tst_codetables : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void menuItems()
+    {
+        ScreenTable table;
+        registerRegistrationScreens(table);
+        QVERIFY(table.has(3));
+        QVERIFY(table.has(4));
+        QVERIFY(table.has(5));
+    }
+
+    void schoolScreen()
+    {
+        TestApp app;
+        addRows(app.db(), u"schno"_s, {u"no"_s, u"name"_s, u"level"_s, u"exam_no"_s},
+                {{u"01"_s, u"市立甲高工"_s, u"32"_s, u"A1"_s}});
+        schno form(app.ctx());
+        QCOMPARE(form.windowTitle(), u"學校代碼作業視窗"_s);
+        QCOMPARE(form.Label1->text(), u"學校代碼設定作業"_s);
+        QCOMPARE(form.Sltbtn1->fieldname, u"no"_s);
+        // Every field is found by its label and shows the current row.
+        const QList<std::pair<QString, QString>> shown{{u"學校代碼"_s, u"01"_s},
+                                                       {u"學校名稱"_s, u"市立甲高工"_s},
+                                                       {u"學歷代碼"_s, u"32"_s},
+                                                       {u"考場代碼"_s, u"A1"_s},
+                                                       {u"記號"_s, u""_s}};
+        for (const auto &[label, text] : shown) {
+            QLineEdit *e = fieldByLabel(&form, label);
+            QVERIFY2(e, qPrintable(label));
+            QCOMPARE(e->text(), text);
+            QVERIFY(!e->isEnabled());
+        }
+        QCOMPARE(form.examEdit->toolTip(), u"用以編輯學科考場座位配當表"_s);
+        QVERIFY(form.levelLegend->text().startsWith(u"10:國小 21:國中"_s));
+        QCOMPARE(form.browseButton->text(), u"流覽(&B)"_s);
+        QVERIFY(form.browseButton->isEnabled());
+    }
+
+    // The mark is forced to capitals; each box selects its content when entered.
+    void markInCapitals()
+    {
+        TestApp app;
+        addRows(app.db(), u"schno"_s, {u"no"_s, u"name"_s}, {{u"01"_s, u"甲校"_s}});
+        schno form(app.ctx());
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.Sltbtn1->editcmd->click();
+        form.nameEdit->setFocus();
+        QTRY_COMPARE(form.nameEdit->selectedText(), u"甲校"_s);
+        form.markEdit->setFocus();
+        QTRY_VERIFY(form.markEdit->hasFocus());
+        QTest::keyClicks(form.markEdit, u"x"_s);
+        QCOMPARE(form.markEdit->text(), u"X"_s);
+        QTest::keyClick(form.markEdit, Qt::Key_Tab);
+        QTRY_COMPARE(form.table().str(u"mark"), u"X"_s);
+    }
+
+    // Adding a school and going back to browse mode before typing a code leaves a row with a
+    // blank code; the browse button shows the whole table and the screen is refreshed after.
+    void addThenBrowse()
+    {
+        TestApp app;
+        addRows(app.db(), u"schno"_s, {u"no"_s, u"name"_s}, {{u"01"_s, u"甲校"_s}});
+        schno form(app.ctx());
+        form.Sltbtn1->newcmd->click();
+        QVERIFY(form.codeEdit->isEnabled());
+        form.Sltbtn1->editcmd->click();
+        QCOMPARE(form.table().count(), 2);
+        QCOMPARE(form.table().count([](const Row &r) { return r.isBlank(u"no"); }), 1);
+        app.desktop.setBrowseAction([](Table &t) {
+            QVERIFY(t.go(2));
+            t.setStr(u"name", u"在格中輸入"_s);
+        });
+        form.browseButton->click();
+        QCOMPARE(app.desktop.browsed, QStringList{u"schno"_s});
+        QCOMPARE(form.nameEdit->text(), u"在格中輸入"_s);
+    }
+
+    void tradeScreen()
+    {
+        TestApp app;
+        addRows(app.db(), u"kind"_s, {u"k_no"_s, u"k_name"_s, u"k_5"_s},
+                {{u"01"_s, u"電腦軟體應用"_s, u"11800"_s}});
+        kind form(app.ctx());
+        QCOMPARE(form.windowTitle(), u"職種代碼作業視窗"_s);
+        QCOMPARE(form.Label1->text(), u"職種代碼設定作業"_s);
+        QCOMPARE(fieldByLabel(&form, u"職種代碼"_s), form.codeEdit);
+        QCOMPARE(fieldByLabel(&form, u"職種名稱"_s)->text(), u"電腦軟體應用"_s);
+        QCOMPARE(fieldByLabel(&form, u"職類項目"_s)->text(), u"11800"_s);
+        QCOMPARE(form.uniCheck->text(), u"單一級"_s);
+        QVERIFY(!form.uniCheck->isChecked());
+        QVERIFY(!form.uniCheck->isEnabled());
+        form.Sltbtn1->editcmd->click();
+        form.uniCheck->click();
+        QCOMPARE(form.table().num(u"uni"), 1.0);
+        form.uniCheck->click();
+        QCOMPARE(form.table().num(u"uni"), 0.0);
+    }
+
+    void departmentScreen()
+    {
+        TestApp app;
+        addRows(app.db(), u"deptno"_s, {u"dp_no"_s, u"dp_name"_s, u"dp_mark"_s},
+                {{u"101"_s, u"資訊科"_s, u"Y"_s}, {u"102"_s, u"電子科"_s}});
+        deptno form(app.ctx());
+        QCOMPARE(form.windowTitle(), u"科別代碼作業視窗"_s);
+        QCOMPARE(form.Label1->text(), u"科別代碼設定作業"_s);
+        QCOMPARE(fieldByLabel(&form, u"科別代碼"_s)->text(), u"101"_s);
+        QCOMPARE(fieldByLabel(&form, u"科別名稱"_s)->text(), u"資訊科"_s);
+        QCOMPARE(fieldByLabel(&form, u"記號"_s)->text(), u"Y"_s);
+        form.Recordbtn1->nxtcmd->click();
+        QCOMPARE(form.nameEdit->text(), u"電子科"_s);
+    }
+
+    void pickSchoolByEnter()
+    {
+        TestApp app;
+        addRows(app.db(), u"schno"_s, {u"no"_s, u"name"_s},
+                {{u"02"_s, u"乙校"_s}, {u"01"_s, u"甲校"_s}, {u"03"_s, u"丙校"_s}});
+        auto sch = app.db().open(u"schno"_s);
+        sch->setOrder(u"name"_s);
+        QStringList listed;
+        onModal([&listed](QWidget *w) {
+            QCOMPARE(w->windowTitle(), u"校名選取視窗"_s);
+            auto *list = w->findChild<QTreeWidget *>();
+            QVERIFY(list);
+            QTRY_VERIFY(list->hasFocus());
+            for (int i = 0; i < list->topLevelItemCount(); ++i)
+                listed << list->topLevelItem(i)->text(0) + list->topLevelItem(i)->text(1);
+            QCOMPARE(list->currentItem(), list->topLevelItem(0));
+            QTest::keyClick(list, Qt::Key_Down);
+            QTest::keyClick(list, Qt::Key_Return);
+        });
+        QCOMPARE(pickSchool(app.ctx()), u"02"_s);
+        QCOMPARE(listed, (QStringList{u"01甲校"_s, u"02乙校"_s, u"03丙校"_s}));
+        QCOMPARE(sch->str(u"name"), u"乙校"_s); // the chosen school is the current row
+        QCOMPARE(sch->order(), u"name"_s);
+    }
+
+    void pickSchoolByButton()
+    {
+        TestApp app;
+        addRows(app.db(), u"schno"_s, {u"no"_s, u"name"_s}, {{u"01"_s, u"甲校"_s}});
+        onModal([](QWidget *w) {
+            auto *ok = w->findChild<QPushButton *>();
+            QCOMPARE(ok->text(), u"確定(&Y)"_s);
+            ok->click();
+        });
+        QCOMPARE(pickSchool(app.ctx()), u"01"_s);
+    }
+
+    void escapeGivesNothing_data()
+    {
+        QTest::addColumn<bool>("department");
+        QTest::addColumn<bool>("closeBox");
+        QTest::newRow("school, Esc") << false << false;
+        QTest::newRow("school, close box") << false << true;
+        QTest::newRow("department, Esc") << true << false;
+        QTest::newRow("department, close box") << true << true;
+    }
+    void escapeGivesNothing()
+    {
+        QFETCH(bool, department);
+        QFETCH(bool, closeBox);
+        TestApp app;
+        addRows(app.db(), u"schno"_s, {u"no"_s, u"name"_s}, {{u"01"_s, u"甲校"_s}});
+        addRows(app.db(), u"deptno"_s, {u"dp_no"_s, u"dp_name"_s}, {{u"101"_s, u"資訊科"_s}});
+        onModal([closeBox](QWidget *w) {
+            if (closeBox)
+                w->close();
+            else
+                QTest::keyClick(w->findChild<QTreeWidget *>(), Qt::Key_Escape);
+        });
+        const QString result =
+            department ? registration::pickDepartment(app.ctx()) : pickSchool(app.ctx());
+        QCOMPARE(result, QString());
+    }
+
+    // Bytes 4-19 of the department picker's answer are the name.
+    void pickDepartmentName()
+    {
+        TestApp app;
+        addRows(app.db(), u"deptno"_s, {u"dp_no"_s, u"dp_name"_s},
+                {{u"201"_s, u"電機科"_s}, {u"101"_s, u"資訊科"_s}});
+        onModal([](QWidget *w) {
+            QCOMPARE(w->windowTitle(), u"科別名稱選取視窗"_s);
+            auto *list = w->findChild<QTreeWidget *>();
+            QCOMPARE(list->topLevelItem(0)->text(0), u"101"_s);
+            QTest::keyClick(list, Qt::Key_End);
+            QTest::keyClick(list, Qt::Key_Enter);
+        });
+        const QString result = registration::pickDepartment(app.ctx());
+        QCOMPARE(result, u"201電機科"_s + QString(10, u' '));
+        QCOMPARE(Big5::width(result), 19);
+        QCOMPARE(Big5::mid(result, 4, 16).trimmed(), u"電機科"_s);
+        QCOMPARE(app.db().open(u"deptno"_s)->str(u"dp_no"), u"201"_s);
+    }
+
+    void emptyPicker()
+    {
+        TestApp app;
+        onModal([](QWidget *w) { w->findChild<QPushButton *>()->click(); });
+        QCOMPARE(pickSchool(app.ctx()), QString());
+    }
+
+    // Rows typed into the blank row at the end are added; those without a code go when the
+    // screen closes.
+    void postalAreas()
+    {
+        TestApp app;
+        addRows(app.db(), u"zip"_s, {u"zip_no"_s, u"zip_name"_s},
+                {{u"110"_s, u"臺北市信義區"_s}, {u"100"_s, u"臺北市中正區"_s}});
+        {
+            zip form(app.ctx());
+            QAbstractItemModelTester tester(form.model,
+                                            QAbstractItemModelTester::FailureReportingMode::QtTest);
+            QCOMPARE(form.Label1->text(), u"郵遞區號作業"_s);
+            QVERIFY(!form.Sltbtn1->isVisibleTo(&form));
+            QAbstractItemModel *m = form.model;
+            QCOMPARE(m->headerData(0, Qt::Horizontal).toString(), u"代碼"_s);
+            QCOMPARE(m->headerData(1, Qt::Horizontal).toString(), u"縣市名稱"_s);
+            QCOMPARE(m->rowCount(), 3);
+            QCOMPARE(m->index(0, 0).data().toString(), u"100"_s);
+            QCOMPARE(m->index(2, 0).data().toString(), QString());
+            // A name without a code, then a row with a code.
+            QVERIFY(m->setData(m->index(2, 1), u"只有名稱"_s));
+            QCOMPARE(m->rowCount(), 4);
+            QVERIFY(m->setData(m->index(m->rowCount() - 1, 0), u"999"_s));
+            QCOMPARE(m->rowCount(), 5);
+            QVERIFY(!m->setData(m->index(m->rowCount() - 1, 0), QString())); // nothing typed
+            QCOMPARE(app.db().open(u"zip"_s)->count(), 4);
+            QVERIFY(m->setData(m->index(1, 1), u"臺北市信義區改"_s));
+            form.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&form));
+            form.close();
+        }
+        auto z = app.db().open(u"zip"_s);
+        QCOMPARE(z->count(), 3);
+        QCOMPARE(z->count([](const Row &r) { return r.isBlank(u"zip_no"); }), 0);
+        QCOMPARE(z->count([](const Row &r) { return r.str(u"zip_no") == u"999"_s; }), 1);
+    }
+};
+
+QTEST_MAIN(tst_codetables)
+#include "tst_codetables.moc"
