@@ -6,5 +6,5 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("dorvane"));
-    return dorvane::runProgram(app);
+    return dorvane::runProgram(app, QApplication::arguments());
 }

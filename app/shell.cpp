@@ -76,7 +76,7 @@ void tellError(const QString &text)
 
 } // namespace
 
-int runProgram(QApplication &app)
+int runProgram(QApplication &app, const QStringList &arguments)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(u"在校生丙級技術士檢定"_s);
@@ -87,7 +87,7 @@ int runProgram(QApplication &app)
     quitOption.setFlags(QCommandLineOption::HiddenFromHelp);
     parser.addOption(appDirOption);
     parser.addOption(quitOption);
-    parser.process(app);
+    parser.process(arguments);
     const bool quitAfterStart = parser.isSet(quitOption);
 
     setUpApplication(app);

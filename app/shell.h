@@ -57,6 +57,6 @@ private:
 //   --app-dir DIR        the application folder (default ~/dorvane)
 //   --quit-after-start   start, then end at once without waiting for the user; messages go
 //                        to the error output instead of message boxes (for scripted checks)
-int runProgram(QApplication &app);
+int runProgram(QApplication &app, const QStringList &arguments);
 
 } // namespace dorvane

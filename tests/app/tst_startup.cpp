@@ -1,3 +1,4 @@
+#include "app/shell.h"
 #include "app/startup.h"
 #include "common/fonts.h"
 #include "data/database.h"
@@ -8,9 +9,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 using namespace Qt::StringLiterals;
 using namespace dorvane;
@@ -254,6 +257,26 @@ private Q_SLOTS:
                            u" 已由另一個程式使用中，請先關閉另一個程式。"_s);
         // The first program's data is untouched and still its own.
         QCOMPARE(app.db().open(u"studata1"_s)->count(), 0);
+    }
+
+    void theRefusalIsAMessageBox()
+    {
+        TestApp app; // holds the data folder
+        QString text, title;
+        int icon = -1;
+        QTimer::singleShot(0, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            text = box->text();
+            title = box->windowTitle();
+            icon = box->icon();
+            box->accept();
+        });
+        QCOMPARE(runProgram(*qApp, {u"dorvane"_s, u"--app-dir"_s, app.appDir}), 1);
+        QCOMPARE(text, u"資料夾 "_s + QDir::toNativeSeparators(app.path(u"data"_s)) +
+                           u" 已由另一個程式使用中，請先關閉另一個程式。"_s);
+        QCOMPARE(title, u"訊息視窗"_s);
+        QCOMPARE(icon, int(QMessageBox::Critical));
     }
 
     void chineseQtTextsAndScreenFont()
