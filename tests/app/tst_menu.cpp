@@ -334,6 +334,21 @@ private Q_SLOTS:
         QVERIFY2(app.desktop.ok(), qPrintable(app.desktop.failureText()));
     }
 
+    void startUpNotesAreShownOnceTheWindowIsUp()
+    {
+        TestApp app;
+        const QString note =
+            u"設定檔 "_s + app.settings().filePath() + u" 第 2 行無法辨識，該行已略過"_s;
+        app.session().notes = {note};
+        Shell shell(app.session(), ScreenTable{}, &app.desktop);
+        shell.start();
+        QVERIFY(shell.window().isVisible());
+        QCOMPARE(app.desktop.messageTexts(), QStringList{note});
+        QCOMPARE(app.desktop.lastMessage().icon, MsgIcon::Warning);
+        QCOMPARE(app.desktop.lastMessage().title, u"訊息視窗"_s);
+        shell.exit();
+    }
+
     void modelessScreenClosingItselfTakesItsWindow()
     {
         TestApp app;
