@@ -57,11 +57,11 @@ QString reg1Title(const Settings &settings)
     return QString::number(settings.gvaryear) + u"學年度在校生丙級技術士檢定考生名冊"_s;
 }
 
-NamedValues reg1Values(Database &db, const Settings &settings)
+NamedValues reg1Values(Database &db, const Settings &settings, int count)
 {
     const QString title = reg1Title(settings);
-    const QString today = RocDate::format(QDate::currentDate());
-    return [&db, title, today](const QString &name, const Row &row) -> QVariant {
+    const QString total = u"共 "_s + QString::number(count) + u" 人"_s;
+    return [&db, title, total](const QString &name, const Row &row) -> QVariant {
         if (name == u"school")
             return fdsch(db, row.padded(u"p_schno"));
         if (name == u"classText")
@@ -74,8 +74,8 @@ NamedValues reg1Values(Database &db, const Settings &settings)
             return RocDate::format(row.date(u"p_bdate"));
         if (name == u"title")
             return title;
-        if (name == u"today")
-            return today;
+        if (name == u"total")
+            return total;
         return {};
     };
 }
@@ -98,7 +98,7 @@ void printCandidateList(AppContext &ctx, const Prn1Options &options, ReportDest 
         }
     } restore{*stu};
     printReport(ctx.desktop, ctx.appDir, ctx.settings, u"reg1"_s, *stu,
-                reg1Values(ctx.db, ctx.settings), dest, pdfPath);
+                reg1Values(ctx.db, ctx.settings, stu->count()), dest, pdfPath);
 }
 
 namespace {

@@ -38,8 +38,8 @@ struct Prn1Options
 FilterCondition prn1Condition(const Prn1Options &options);
 
 // The values of the candidate list that are not table fields: "school", "classText", "trade",
-// "testType", "bdate" (ROC date), "title", "today".
-NamedValues reg1Values(Database &db, const Settings &settings);
+// "testType", "bdate" (ROC date), "title" and "total" (the count of listed candidates).
+NamedValues reg1Values(Database &db, const Settings &settings, int count);
 QString reg1Title(const Settings &settings);
 
 // Prints the candidate list "reg1" over the candidates the options choose, in excelprn order.

@@ -80,9 +80,11 @@ studata::studata(AppContext &ctx) : basform(ctx, u"studata1"_s, u"regno"_s)
     Label1->setText(u"考生基本資料處理"_s);
     Table &stu = table();
     stu.setOrder(u"regno"_s);
-    // The code tables the lookups use, opened with the screen.
-    for (const QString &name : {u"kind"_s, u"schno"_s, u"deptno"_s, u"zip"_s})
-        ctx.db.open(name);
+    // The code tables the lookups use, opened with the screen in their code orders.
+    for (const auto &[name, tag] :
+         {std::pair{u"kind"_s, u"no"_s}, std::pair{u"schno"_s, u"no"_s},
+          std::pair{u"deptno"_s, u"deptno"_s}, std::pair{u"zip"_s, u"zip_no"_s}})
+        ctx.db.open(name)->setOrder(tag);
 
     auto *grid = new QGridLayout(body());
     grid->setHorizontalSpacing(6);
@@ -440,6 +442,12 @@ studata::studata(AppContext &ctx) : basform(ctx, u"studata1"_s, u"regno"_s)
         keepDisabled(b, true);
 
     connect(&stu, &Table::rowsChanged, this, [this] { showFilter(); });
+    // The displays follow every write into the shown candidate (the division name after the
+    // division is left, the senior colour, the trade after the admission number).
+    connect(&stu, &Table::rowChanged, this, [this](int recno) {
+        if (recno == table().recno())
+            onRefresh();
+    });
 
     // The candidate with the highest admission number is shown first.
     stu.bottom();
