@@ -119,7 +119,7 @@ private Q_SLOTS:
         auto again = Table::open(m_path);
         again->go(2);
         QCOMPARE(again->str(u"name"_s), u"王大明"_s);
-        QCOMPARE(again->num(u"score"_s), 61.3); // one decimal, as the field holds
+        QCOMPARE(again->num(u"score"_s), 61.3);               // one decimal, as the field holds
         QCOMPARE(again->date(u"born"_s), QDate(2008, 2, 29)); // ROC 97 = 2008, a leap year
         QVERIFY(again->logical(u"ok"_s));
         again->go(1);
