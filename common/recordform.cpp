@@ -248,8 +248,11 @@ void selectAllOnEntry(QWidget *control)
 
 void fitToField(QLineEdit *edit, int bytes)
 {
+    // A Chinese character takes two bytes and about the room of two digits on screen.
     const QFontMetrics fm(edit->font());
-    edit->setMinimumWidth(fm.horizontalAdvance(QString(qMax(bytes, 2), u'M')) * 3 / 4 + 16);
+    const int text =
+        qMax(fm.horizontalAdvance(QString((bytes + 1) / 2, u'國')), fm.horizontalAdvance(u"MMM"_s));
+    edit->setFixedWidth(text + 16);
 }
 
 void upperCaseInput(QLineEdit *edit)

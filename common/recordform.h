@@ -90,7 +90,7 @@ void setControlKind(QWidget *widget, ControlKind kind);
 
 // Makes a text box, spin box or combo box select its whole content each time it is entered.
 void selectAllOnEntry(QWidget *control);
-// Wide enough to show a field of so many Big5 bytes.
+// As wide as a field of so many Big5 bytes (a fixed width).
 void fitToField(QLineEdit *edit, int bytes);
 // Letters typed into the box become capitals as they are typed.
 void upperCaseInput(QLineEdit *edit);

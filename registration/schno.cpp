@@ -12,7 +12,7 @@ schno::schno(AppContext &ctx)
     levelLegend = new QLabel(u"10:國小 21:國中 22:初職 31:高中 32:高職 33:師範 41:專科 50:大學 "
                              u"60:碩士 70:博士"_s,
                              body());
-    levelLegend->setWordWrap(true);
+    levelLegend->setWordWrap(false);
     levelEdit = addField(u"學歷代碼"_s, u"level"_s, levelLegend);
     examEdit = addField(u"考場代碼"_s, u"exam_no"_s);
     examEdit->setToolTip(u"用以編輯學科考場座位配當表"_s);

@@ -124,7 +124,8 @@ zip::zip(AppContext &ctx) : basform1(ctx, u"zip"_s)
     grid->setAccessibleName(u"郵遞區號作業"_s);
     grid->setModel(model);
     grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    grid->setEditTriggers(QAbstractItemView::AllEditTriggers);
+    grid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                          QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked);
     grid->horizontalHeader()->setStretchLastSection(true);
     grid->setColumnWidth(0, fontMetrics().horizontalAdvance(u"代碼代碼代碼"_s));
     grid->setMinimumSize(fontMetrics().horizontalAdvance(QString(44, u'M')),
