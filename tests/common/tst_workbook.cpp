@@ -2,6 +2,7 @@
 #include "common/workbook.h"
 
 #include "data/error.h"
+#include "data/table.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -46,6 +47,7 @@ private Q_SLOTS:
     void autoFitCountsBig5Width();
     void saveToOutputNeverOverwrites();
     void saveReplacesOnlyWhenComplete();
+    void tableExport();
 };
 
 void TestWorkbook::r1c1Cases_data()
@@ -303,6 +305,58 @@ void TestWorkbook::saveReplacesOnlyWhenComplete()
     const QString msg = errorOf([&] { second.save(bad); });
     QVERIFY2(msg.startsWith(u"無法寫入試算表 "_s), qPrintable(msg));
     QVERIFY(!QFile::exists(bad));
+}
+
+void TestWorkbook::tableExport()
+{
+    QTemporaryDir dir;
+    TableDef def;
+    def.name = u"exp"_s;
+    def.fields = {{u"regno"_s, 'C', 8, 0},
+                  {u"p_name"_s, 'C', 12, 0},
+                  {u"p_sco1"_s, 'N', 5, 1},
+                  {u"p_birth"_s, 'D', 8, 0},
+                  {u"senior"_s, 'L', 1, 0}};
+    def.tags = {{u"regno"_s, {u"regno"_s}, false}};
+    auto table = Table::create(dir.filePath(u"exp.dbf"_s), def);
+    auto add = [&](const QString &regno, const QString &name, double score, const QDate &birth,
+                   bool senior) {
+        table->appendBlank();
+        table->setStr(u"regno"_s, regno);
+        table->setStr(u"p_name"_s, name);
+        if (score >= 0)
+            table->setNum(u"p_sco1"_s, score);
+        if (birth.isValid())
+            table->setDate(u"p_birth"_s, birth);
+        table->setLogical(u"senior"_s, senior);
+    };
+    add(u"10100003"_s, u"陳大文"_s, 71.5, QDate(2009, 3, 4), true);
+    add(u"10100001"_s, u"王小明"_s, -1, QDate(), false); // blank score and date
+    add(u"10100002"_s, u"李四"_s, 88, QDate(2010, 12, 31), false);
+    add(u"10100004"_s, u"刪除的"_s, 50, QDate(2010, 1, 1), false);
+    table->deleteRow();
+    add(u"20100001"_s, u"濾掉的"_s, 50, QDate(2010, 1, 1), false);
+    table->setOrder(u"regno"_s);
+    table->setFilter([](const Row &r) { return r.str(u"regno"_s).startsWith(u'1'); });
+
+    const Workbook wb = tableToWorkbook(*table);
+    QCOMPARE(wb.lastRow(), 4);
+    const QStringList heads = {u"regno"_s, u"p_name"_s, u"p_sco1"_s, u"p_birth"_s, u"senior"_s};
+    for (int c = 0; c < heads.size(); ++c)
+        QCOMPARE(wb.cell(1, c + 1), QVariant(heads.at(c)));
+    QCOMPARE(wb.cell(2, 1), QVariant(u"10100001"_s)); // the active order
+    QVERIFY(!wb.cell(2, 3).isValid());                // a blank number stays empty
+    QVERIFY(!wb.cell(2, 4).isValid());
+    QCOMPARE(wb.cell(2, 5), QVariant(u"F"_s));
+    QCOMPARE(wb.cell(3, 2), QVariant(u"李四"_s));
+    QCOMPARE(wb.cell(3, 3).typeId(), QMetaType::Double); // numbers as numbers
+    QCOMPARE(wb.cell(3, 3).toDouble(), 88.0);
+    QCOMPARE(wb.cell(3, 4), QVariant(u"99/12/31"_s)); // dates as ROC dates
+    QCOMPARE(wb.cell(4, 1), QVariant(u"10100003"_s));
+    QCOMPARE(wb.cell(4, 3).toDouble(), 71.5);
+    QCOMPARE(wb.cell(4, 4), QVariant(u"98/03/04"_s));
+    QCOMPARE(wb.cell(4, 5), QVariant(u"T"_s));
+    QCOMPARE(QFileInfo(wb.saveToOutput(dir.path())).fileName().left(4), u"exp_"_s);
 }
 
 QTEST_MAIN(TestWorkbook)
