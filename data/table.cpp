@@ -10,11 +10,14 @@
 #include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <QtEndian>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <ctime>
 #include <exception>
 #include <thread>
 #include <vector>
@@ -168,9 +171,23 @@ quint32 le32(const char *p)
 }
 
 // Bytes 1-7: the day of the last change and the record count.
+// Today, looked up again at most once a minute: QDate::currentDate() reads the time zone
+// each time, which showed in every append.
+QDate today()
+{
+    static std::atomic<qint64> minute{-1};
+    static std::atomic<qint64> julian{0};
+    const qint64 now = qint64(std::time(nullptr)) / 60;
+    if (minute.load(std::memory_order_relaxed) != now) {
+        julian.store(QDate::currentDate().toJulianDay(), std::memory_order_relaxed);
+        minute.store(now, std::memory_order_relaxed);
+    }
+    return QDate::fromJulianDay(julian.load(std::memory_order_relaxed));
+}
+
 void putDateAndCount(char *p, quint32 records)
 {
-    const QDate today = QDate::currentDate();
+    const QDate today = Dbf::today();
     p[0] = char(std::clamp(today.year() - 1900, 0, 255));
     p[1] = char(today.month());
     p[2] = char(today.day());
@@ -245,6 +262,26 @@ struct Pos
     size_t index = 0;
 };
 
+// Byte order of two runs of key bytes, eight at a time: keys are short, and a library call
+// per compare dominated building and updating the tags.
+inline int compareBytes(const char *a, const char *b, int n)
+{
+    while (n >= 8) {
+        const quint64 x = qFromBigEndian<quint64>(a);
+        const quint64 y = qFromBigEndian<quint64>(b);
+        if (x != y)
+            return x < y ? -1 : 1;
+        a += 8;
+        b += 8;
+        n -= 8;
+    }
+    for (; n > 0; --n, ++a, ++b) {
+        if (*a != *b)
+            return quint8(*a) < quint8(*b) ? -1 : 1;
+    }
+    return 0;
+}
+
 bool isBlankByte(char c)
 {
     return c == ' ' || c == '\0';
@@ -281,6 +318,10 @@ struct Table::Impl
     bool memoryOnly = false; // a table being built for a copy: written out whole at the end
     int batchDepth = 0;
     int dirty = 0; // a record changed under a batch and not written yet
+    // Under a batch, a record whose key fields change is taken out of those tags once and put
+    // back once, when the pointer leaves it or anything reads a tag, instead of on every field.
+    int detached = 0;
+    std::vector<char> detachedFrom; // per tag: the detached record is out of it
     bool dirtyHeader = false;
 
     // ---- records
@@ -420,7 +461,7 @@ struct Table::Impl
             off += skip;
             len -= skip;
             skip = 0;
-            const int c = std::memcmp(a + off, b + off, size_t(len));
+            const int c = compareBytes(a + off, b + off, len);
             if (c)
                 return c;
         }
@@ -441,7 +482,7 @@ struct Table::Impl
             if (pos >= v.size())
                 break;
             const qsizetype n = std::min<qsizetype>(s.length, v.size() - pos);
-            const int c = std::memcmp(r + s.offset, v.data() + pos, size_t(n));
+            const int c = compareBytes(r + s.offset, v.data() + pos, int(n));
             if (c)
                 return c;
             pos += n;
@@ -622,6 +663,26 @@ struct Table::Impl
         chunk.erase(chunk.begin() + qsizetype(p.index));
         if (chunk.empty())
             t.chunks.erase(t.chunks.begin() + qsizetype(p.chunk));
+    }
+
+    void dropDeleted(Tag &t) const
+    {
+        std::vector<int> kept;
+        kept.reserve(size_t(live));
+        for (const std::vector<int> &chunk : t.chunks) {
+            for (int r : chunk) {
+                if (!deleted(r))
+                    kept.push_back(r);
+            }
+        }
+        t.chunks.clear();
+        for (size_t i = 0; i < kept.size(); i += ChunkBuild) {
+            const size_t end = std::min(kept.size(), i + ChunkBuild);
+            std::vector<int> chunk;
+            chunk.reserve(ChunkMax);
+            chunk.insert(chunk.end(), kept.begin() + qsizetype(i), kept.begin() + qsizetype(end));
+            t.chunks.push_back(std::move(chunk));
+        }
     }
 
     // Unique orders show the first row of each key only.
@@ -853,8 +914,40 @@ struct Table::Impl
     // The pointer leaves its record: a batch writes it now.
     void leave()
     {
+        attach();
         if (dirty)
             flushDirty();
+    }
+
+    void detach(int r, const QList<int> &tagList)
+    {
+        if (detached && detached != r)
+            attach();
+        detachedFrom.resize(tags.size(), 0);
+        for (int ti : tagList) {
+            if (!detachedFrom[size_t(ti)]) {
+                eraseFrom(tags[size_t(ti)], r);
+                detachedFrom[size_t(ti)] = 1;
+            }
+        }
+        detached = r;
+    }
+
+    // Puts a detached record back into its tags; every reader of a tag calls it first.
+    void attach() const
+    {
+        if (!detached)
+            return;
+        Impl *self = const_cast<Impl *>(this);
+        const int r = detached;
+        self->detached = 0;
+        for (size_t ti = 0; ti < detachedFrom.size(); ++ti) {
+            if (detachedFrom[ti]) {
+                self->detachedFrom[ti] = 0;
+                if (!deleted(r))
+                    self->insertInto(self->tags[ti], r);
+            }
+        }
     }
 
     void putField(int r, int fi, const QByteArray &value)
@@ -865,15 +958,11 @@ struct Table::Impl
         if (std::memcmp(p, value.constData(), size_t(w)) == 0)
             return;
         const bool keyed = !deleted(r) && !tagsOfField[fi].isEmpty();
-        if (keyed) {
-            for (int ti : tagsOfField[fi])
-                eraseFrom(tags[size_t(ti)], r);
-        }
+        if (keyed)
+            detach(r, tagsOfField[fi]);
         std::memcpy(p, value.constData(), size_t(w));
-        if (keyed) {
-            for (int ti : tagsOfField[fi])
-                insertInto(tags[size_t(ti)], r);
-        }
+        if (keyed && batchDepth == 0)
+            attach();
         changed(r);
         Q_EMIT q->rowChanged(r);
     }
@@ -1367,6 +1456,7 @@ QStringList Table::tags() const
 
 void Table::addTag(const TagDef &tag)
 {
+    d->attach();
     Tag t = d->makeTag(tag);
     d->buildTag(t);
     const int existing = d->tagIndex(tag.name);
@@ -1531,6 +1621,7 @@ bool Table::seek(const QString &key)
 
 int Table::count() const
 {
+    d->attach();
     if (!d->filter && (d->active < 0 || !d->tags[size_t(d->active)].def.unique))
         return d->live;
     int n = 0;
@@ -1540,6 +1631,7 @@ int Table::count() const
 
 int Table::count(const RowFilter &condition) const
 {
+    d->attach();
     if (!condition)
         return count();
     int n = 0;
@@ -1552,6 +1644,7 @@ int Table::count(const RowFilter &condition) const
 
 QList<int> Table::select(const RowFilter &condition) const
 {
+    d->attach();
     QList<int> rows;
     rows.reserve(d->live);
     d->forEachVisible([&](int r) {
@@ -1684,8 +1777,14 @@ void Table::appendBlank()
     d->records.append(QByteArray(d->recordLength, ' '));
     const int r = ++d->count;
     ++d->live;
-    for (Tag &t : d->tags)
-        d->insertInto(t, r);
+    if (d->batchDepth > 0 && !d->tags.empty()) {
+        // Its fields are about to be set: it joins the tags once they are.
+        d->detachedFrom.assign(d->tags.size(), 1);
+        d->detached = r;
+    } else {
+        for (Tag &t : d->tags)
+            d->insertInto(t, r);
+    }
     d->current = r;
     d->atEof = d->atBof = false;
     d->changed(r);
@@ -1698,6 +1797,7 @@ void Table::deleteRow()
     d->checkWritable();
     if (d->deleted(r))
         return;
+    d->attach();
     for (Tag &t : d->tags)
         d->eraseFrom(t, r);
     d->recData(r)[0] = Dbf::Deleted;
@@ -1713,13 +1813,20 @@ int Table::deleteWhere(const RowFilter &condition)
     const QList<int> rows = select(condition);
     if (rows.isEmpty())
         return 0;
-    for (Tag &t : d->tags) {
-        for (int r : rows)
-            d->eraseFrom(t, r);
+    if (rows.size() < 64) {
+        for (Tag &t : d->tags) {
+            for (int r : rows)
+                d->eraseFrom(t, r);
+        }
     }
     for (int r : rows) {
         d->recData(r)[0] = Dbf::Deleted;
         --d->live;
+    }
+    if (rows.size() >= 64) {
+        // Many rows: one sweep over each tag is cheaper than a search per row.
+        for (Tag &t : d->tags)
+            d->dropDeleted(t);
     }
     // Only the flags changed: one byte per record.
     for (int r : rows) {
@@ -1937,6 +2044,7 @@ WriteBatch::~WriteBatch() noexcept(false)
 {
     if (--m_table.d->batchDepth > 0)
         return;
+    m_table.d->attach();
     if (std::uncaught_exceptions() > 0) {
         // Already unwinding: the first failure is the one the user is told about.
         try {

@@ -131,6 +131,7 @@ private Q_SLOTS:
     void otherVersionsWithMemoFields();
     void killedWhileAppending();
     void readableByDbfread();
+    void readableByGdal();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -486,6 +487,42 @@ void TestDbfFiles::readableByDbfread()
     QVERIFY(py.waitForFinished());
     QCOMPARE(py.exitCode(), 0);
     QCOMPARE(QString::fromUtf8(py.readAllStandardOutput()).trimmed(), u"王小明 72.5 2008-03-04"_s);
+}
+
+void TestDbfFiles::readableByGdal()
+{
+    QProcess probe;
+    probe.start(u"ogrinfo"_s, {u"--version"_s});
+    if (!probe.waitForFinished() || probe.exitStatus() != QProcess::NormalExit ||
+        probe.exitCode() != 0)
+        QSKIP("ogrinfo (GDAL) is not installed");
+    TableDef def;
+    def.fields = {{u"p_name"_s, 'C', 10, 0}, {u"p_sco1"_s, 'N', 5, 1}, {u"p_bdate"_s, 'D', 8, 0}};
+    const QString file = path(u"interop.dbf"_s);
+    {
+        auto t = Table::create(file, def);
+        t->appendBlank();
+        t->setStr(u"p_name", u"王小明"_s);
+        t->setNum(u"p_sco1", 72.5);
+        t->setDate(u"p_bdate", QDate(2008, 3, 4));
+        t->appendBlank();
+        t->setStr(u"p_name", u"刪除"_s);
+        t->deleteRow();
+        t->appendBlank();
+        t->setStr(u"p_name", u"碁銹"_s);
+        t->setNum(u"p_sco1", -1);
+    }
+    QProcess ogr;
+    ogr.start(u"ogrinfo"_s, {u"-al"_s, u"-q"_s, file});
+    QVERIFY(ogr.waitForFinished());
+    QCOMPARE(ogr.exitCode(), 0);
+    const QString out = QString::fromUtf8(ogr.readAllStandardOutput());
+    QVERIFY2(out.contains(u"p_name (String) = 王小明"_s), qPrintable(out));
+    QVERIFY(out.contains(u"p_sco1 (Real) = 72.5"_s));
+    QVERIFY(out.contains(u"p_bdate (Date) = 2008/03/04"_s));
+    QVERIFY(out.contains(u"p_name (String) = 碁銹"_s));
+    QVERIFY(out.contains(u"p_sco1 (Real) = -1.0"_s));
+    QVERIFY(!out.contains(u"刪除"_s));
 }
 
 int main(int argc, char **argv)

@@ -586,6 +586,27 @@ void TestTable::writeBatchDefersUntilPointerLeaves()
     }
     QCOMPARE(le(fileBytes(file), 4, 4), 3u);
     QVERIFY(recordInFile(3).startsWith(" 10100003"));
+    {
+        // Orders, seeks and counts inside a batch see the rows as they are now.
+        WriteBatch batch(*t);
+        t->setOrder(u"regno"_s);
+        t->appendBlank();
+        t->setStr(u"regno", u"10100000"_s);
+        QCOMPARE(t->select().first(), 4);
+        t->go(1);
+        t->setStr(u"regno", u"10100009"_s);
+        QVERIFY(t->seek(u"10100009"_s));
+        QCOMPARE(t->recno(), 1);
+        t->setStr(u"regno", u"10100008"_s);
+        QCOMPARE(t->select(), (QList<int>{4, 2, 3, 1}));
+        t->setOrder(u"p_idkd"_s);
+        t->go(4);
+        t->setStr(u"p_id", u"Z9"_s);
+        t->deleteRow();
+        QCOMPARE(t->count(), 3);
+        QCOMPARE(t->select(), (QList<int>{3, 1, 2})); // row 3 has a blank p_id
+    }
+    t->setOrder(QString());
     QCOMPARE(fileBytes(file).right(1), QByteArray("\x1a"));
     // Without a batch every change is in the file at once.
     t->setStr(u"p_name", u"丙"_s);
