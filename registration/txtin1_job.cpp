@@ -45,21 +45,6 @@ QString refusal(int recno, const QString &column, const QString &value, const QS
            u"」"_s + why + u"，未轉入任何資料。"_s;
 }
 
-// The source value as the text a user sees in the file, for messages and text conversions.
-QString sourceText(const Row &row, const FieldDef &def)
-{
-    switch (def.type) {
-    case 'D': {
-        const QDate d = row.date(def.name);
-        return d.isValid() ? RocDate::format(d) : QString();
-    }
-    case 'L':
-        return row.logical(def.name) ? u"T"_s : u"F"_s;
-    default:
-        return row.str(def.name).trimmed();
-    }
-}
-
 // Dates come as DBF dates or as text: ROC yy/mm/dd, yyy/mm/dd, yymmdd, yyymmdd, or Gregorian
 // YYYYMMDD / YYYY-MM-DD / YYYY/MM/DD. nullopt when the text is none of them.
 std::optional<QDate> dateFromText(const QString &raw)
@@ -96,11 +81,16 @@ std::optional<QDate> dateFromText(const QString &raw)
     return std::nullopt;
 }
 
-// How a number looks in a field of the given width and decimals, or empty when it is too wide.
+// Whether a number, already rounded to the field's decimals, fits its width as a DBF number
+// is written: sign, whole digits, point and decimals.
 bool numberFits(double value, const FieldDef &def)
 {
-    const QString text = QString::number(value, 'f', def.decimals);
-    return text.size() <= def.width;
+    int whole = def.width - (def.decimals > 0 ? def.decimals + 1 : 0);
+    if (value < 0)
+        --whole;
+    if (whole < 1)
+        return QString::number(value, 'f', def.decimals).size() <= def.width;
+    return std::fabs(value) < std::pow(10.0, whole);
 }
 
 // One value ready to be written: text, number (nullopt = blank) or date.
@@ -129,34 +119,34 @@ public:
     Converter(const Table &source, const Table &target) : m_source(source), m_target(target) {}
 
     // Converts one column of one row into a value for the candidate's field of the same name.
-    Value convert(const Row &row, const QString &column) const
+    Value convert(int recno, const QString &column)
     {
-        const int si = m_source.fieldIndex(column);
-        const FieldDef &sdef = m_source.fields().at(si);
-        const int ti = m_target.fieldIndex(column);
-        const FieldDef &tdef = m_target.fields().at(ti);
+        const Column &c = resolve(column);
+        const FieldDef &sdef = m_source.fields().at(c.source);
+        const FieldDef &tdef = m_target.fields().at(c.target);
+        const QVariant raw = m_source.valueAt(recno, c.source);
         Value v;
-        v.target = ti;
+        v.target = c.target;
         v.type = tdef.type;
-        const QString shown = sourceText(row, sdef);
 
         switch (tdef.type) {
         case 'N': {
-            if (sdef.type == 'N') {
-                if (!row.isBlank(sdef.name))
-                    v.number = row.num(sdef.name);
+            if (sdef.type == 'N' || sdef.type == 'F') {
+                if (!raw.isNull())
+                    v.number = raw.toDouble();
             } else if (sdef.type == 'C') {
-                if (!shown.isEmpty()) {
+                const QString text = raw.toString().trimmed();
+                if (!text.isEmpty()) {
                     bool ok = false;
-                    const double n = shown.toDouble(&ok);
+                    const double n = text.toDouble(&ok);
                     if (!ok || !std::isfinite(n))
                         throw Error(Error::BadValue,
-                                    refusal(row.recno(), column, shown, u"無法轉換為數字"_s));
+                                    refusal(recno, column, text, u"無法轉換為數字"_s));
                     v.number = n;
                 }
             } else {
                 throw Error(Error::BadValue,
-                            refusal(row.recno(), column, shown, u"無法轉換為數字"_s));
+                            refusal(recno, column, shown(raw, sdef), u"無法轉換為數字"_s));
             }
             if (v.number) {
                 // Rounded as the field stores it, so the check sees what would be written.
@@ -164,32 +154,30 @@ public:
                 *v.number = std::round(*v.number * scale) / scale;
                 if (!numberFits(*v.number, tdef))
                     throw Error(Error::BadValue,
-                                refusal(row.recno(), column, shown, u"超出欄位寬度"_s));
+                                refusal(recno, column, shown(raw, sdef), u"超出欄位寬度"_s));
             }
             break;
         }
         case 'D': {
             if (sdef.type == 'D') {
-                v.date = row.date(sdef.name);
-            } else if (sdef.type == 'C' || sdef.type == 'N') {
-                const auto d = dateFromText(shown);
+                v.date = raw.toDate();
+            } else if (sdef.type == 'C' || sdef.type == 'N' || sdef.type == 'F') {
+                const QString text = shown(raw, sdef);
+                const auto d = dateFromText(text);
                 if (!d)
-                    throw Error(Error::BadValue,
-                                refusal(row.recno(), column, shown, u"無法轉換為日期"_s));
+                    throw Error(Error::BadValue, refusal(recno, column, text, u"無法轉換為日期"_s));
                 v.date = *d;
             } else {
                 throw Error(Error::BadValue,
-                            refusal(row.recno(), column, shown, u"無法轉換為日期"_s));
+                            refusal(recno, column, shown(raw, sdef), u"無法轉換為日期"_s));
             }
             break;
         }
         default: {
-            QString text = sdef.type == 'C' ? row.str(sdef.name) : shown;
-            if (sdef.type == 'N' && row.isBlank(sdef.name))
-                text.clear();
+            const QString text = sdef.type == 'C' ? raw.toString() : shown(raw, sdef);
             QString bad;
             if (!Big5::canEncode(text, &bad))
-                throw Error(Error::Encoding, refusal(row.recno(), column, text,
+                throw Error(Error::Encoding, refusal(recno, column, text,
                                                      u"有 Big5 無法表示的字「"_s + bad + u"」"_s));
             v.text = text;
             break;
@@ -199,64 +187,95 @@ public:
     }
 
     // The division: a number n (as a number or as digits) is the letter with code n + 64.
-    Value division(const Row &row) const
+    Value division(int recno)
     {
         const QString column = u"p_cor"_s;
-        const int si = m_source.fieldIndex(column);
-        const FieldDef &sdef = m_source.fields().at(si);
+        const Column &c = resolve(column);
+        const FieldDef &sdef = m_source.fields().at(c.source);
+        const QVariant raw = m_source.valueAt(recno, c.source);
         Value v;
-        v.target = m_target.fieldIndex(column);
+        v.target = c.target;
         v.type = 'C';
-        const QString shown = sourceText(row, sdef);
-        if (shown.isEmpty() || (sdef.type == 'N' && row.isBlank(sdef.name)))
+        const QString text = shown(raw, sdef);
+        if (text.isEmpty())
             return v;
         static const QRegularExpression digits(u"^\\d+(\\.0*)?$"_s);
-        if (sdef.type == 'N' || digits.match(shown).hasMatch()) {
-            const int n =
-                int(std::lround(sdef.type == 'N' ? row.num(sdef.name) : shown.toDouble()));
+        const bool numeric = sdef.type == 'N' || sdef.type == 'F';
+        if (numeric || digits.match(text).hasMatch()) {
+            const int n = int(std::lround(numeric ? raw.toDouble() : text.toDouble()));
             if (n < 1 || n > 26)
-                throw Error(Error::BadValue,
-                            refusal(row.recno(), column, shown, u"無法轉換為部別代碼"_s));
+                throw Error(Error::BadValue, refusal(recno, column, text, u"無法轉換為部別代碼"_s));
             v.text = QString(QChar(char16_t(n + 64)));
             return v;
         }
         QString bad;
-        if (!Big5::canEncode(shown, &bad))
-            throw Error(Error::Encoding, refusal(row.recno(), column, shown,
-                                                 u"有 Big5 無法表示的字「"_s + bad + u"」"_s));
-        v.text = shown;
+        if (!Big5::canEncode(text, &bad))
+            throw Error(Error::Encoding,
+                        refusal(recno, column, text, u"有 Big5 無法表示的字「"_s + bad + u"」"_s));
+        v.text = text;
         return v;
     }
 
 private:
+    struct Column
+    {
+        int source = -1;
+        int target = -1;
+    };
+
+    // Field positions looked up once per column, not once per value.
+    const Column &resolve(const QString &column)
+    {
+        auto it = m_columns.find(column);
+        if (it == m_columns.end())
+            it = m_columns.insert(column,
+                                  Column{m_source.fieldIndex(column), m_target.fieldIndex(column)});
+        return *it;
+    }
+
+    // The value as a user sees it in the file, for messages and conversions from text.
+    static QString shown(const QVariant &raw, const FieldDef &def)
+    {
+        switch (def.type) {
+        case 'D': {
+            const QDate d = raw.toDate();
+            return d.isValid() ? RocDate::format(d) : QString();
+        }
+        case 'L':
+            return raw.toBool() ? u"T"_s : u"F"_s;
+        case 'N':
+        case 'F':
+            return raw.isNull() ? QString() : QString::number(raw.toDouble(), 'f', def.decimals);
+        default:
+            return raw.toString().trimmed();
+        }
+    }
+
     const Table &m_source;
     const Table &m_target;
+    QHash<QString, Column> m_columns;
 };
 
+// The table layer leaves a field alone when its bytes do not change, so an update that
+// brings the same values costs no tag work.
 void write(Table &t, const Value &v)
 {
-    const FieldDef &def = t.fields().at(v.target);
+    const QString &name = t.fields().at(v.target).name;
     switch (v.type) {
     case 'N':
-        if (v.number) {
-            if (t.isBlank(def.name) || t.num(def.name) != *v.number)
-                t.setNum(def.name, *v.number);
-        } else if (!t.isBlank(def.name)) {
-            t.setBlank(def.name);
-        }
+        if (v.number)
+            t.setNum(name, *v.number);
+        else
+            t.setBlank(name);
         break;
     case 'D':
-        if (t.date(def.name) != v.date || (!v.date.isValid() && !t.isBlank(def.name))) {
-            if (v.date.isValid())
-                t.setDate(def.name, v.date);
-            else
-                t.setBlank(def.name);
-        }
+        if (v.date.isValid())
+            t.setDate(name, v.date);
+        else
+            t.setBlank(name);
         break;
     default:
-        // Unchanged values are left alone: rewriting a key field costs a tag update.
-        if (t.padded(def.name) != Big5::pad(v.text, def.width))
-            t.setStr(def.name, v.text);
+        t.setStr(name, v.text);
         break;
     }
 }
@@ -326,6 +345,7 @@ ImportResult importCandidates(Database &db, const Table &source, const ImportOpt
     const int total = int(recnos.size());
     const int step = 2000;
     Converter conv(source, target);
+    const int schoolField = target.fieldIndex(u"p_schno");
     QList<Pending> pending;
     pending.reserve(total);
     const QStringList afterKey = {u"regno"_s, u"p_name"_s,   u"p_bdate"_s, u"p_add"_s,  u"p_zip"_s,
@@ -334,39 +354,40 @@ ImportResult importCandidates(Database &db, const Table &source, const ImportOpt
     for (int i = 0; i < total; ++i) {
         if (progress && i % step == 0)
             progress(i, total, u"檢查第 "_s + QString::number(i + 1) + u" 筆資料 .."_s);
-        const Row row = source.rowAt(recnos.at(i));
+        const int recno = recnos.at(i);
         Pending p;
-        const Value id = conv.convert(row, u"p_id"_s);
-        const Value kind = conv.convert(row, u"p_kindno"_s);
+        p.values.reserve(32);
+        const Value id = conv.convert(recno, u"p_id"_s);
+        const Value kind = conv.convert(recno, u"p_kindno"_s);
         p.id = id.text;
         p.kind = kind.text;
         p.key = Big5::pad(id.text, idWidth) + Big5::pad(kind.text, kindWidth);
         if (options.mark)
-            p.values << conv.convert(row, u"mark"_s);
+            p.values << conv.convert(recno, u"mark"_s);
         for (const QString &c : afterKey) {
-            p.values << conv.convert(row, c);
+            p.values << conv.convert(recno, c);
             if (c == u"p_deptno"_s)
                 p.deptNo = Big5::pad(p.values.last().text, deptNoWidth);
         }
-        p.values << conv.division(row);
-        p.values << conv.convert(row, u"p_012"_s);
-        p.values << conv.convert(row, u"no"_s);
+        p.values << conv.division(recno);
+        p.values << conv.convert(recno, u"p_012"_s);
+        p.values << conv.convert(recno, u"no"_s);
         if (options.chosenSchool) {
             Value v;
-            v.target = target.fieldIndex(u"p_schno");
+            v.target = schoolField;
             v.text = schoolCode;
             p.values << v;
         } else {
-            p.values << conv.convert(row, u"p_schno"_s);
+            p.values << conv.convert(recno, u"p_schno"_s);
         }
-        p.values << conv.convert(row, u"senior"_s);
+        p.values << conv.convert(recno, u"senior"_s);
         if (options.deptName)
-            p.values << conv.convert(row, u"p_deptname"_s);
+            p.values << conv.convert(recno, u"p_deptname"_s);
         p.fillAfter = int(p.values.size()) - 1;
-        p.values << conv.convert(row, u"spc"_s);
+        p.values << conv.convert(recno, u"spc"_s);
         if (options.scores)
             for (const QString &c : scores)
-                p.values << conv.convert(row, c);
+                p.values << conv.convert(recno, c);
         pending << std::move(p);
     }
 
@@ -374,6 +395,18 @@ ImportResult importCandidates(Database &db, const Table &source, const ImportOpt
     // lookup must see every row, or it would be added a second time.
     target.clearFilter();
     target.setOrder(u"p_idkd"_s);
+    // The p_idkd keys of the table, read once: a seek per source row would encode and search
+    // the key each time. The first row in tag order (the lowest record) answers, as a seek would.
+    QHash<QByteArray, int> byKey;
+    {
+        const int idField = target.fieldIndex(u"p_id");
+        const int kindField = target.fieldIndex(u"p_kindno");
+        const QList<int> rows = target.select();
+        byKey.reserve(rows.size() + total);
+        for (int recno : rows)
+            byKey.insert(target.rawField(recno, idField) + target.rawField(recno, kindField),
+                         recno);
+    }
     ImportResult result;
     result.rows = total;
     const int deptNameField = target.fieldIndex(u"p_deptname");
@@ -383,10 +416,15 @@ ImportResult importCandidates(Database &db, const Table &source, const ImportOpt
             if (progress && i % step == 0)
                 progress(i, total, u"轉入第 "_s + QString::number(i + 1) + u" 筆資料 .."_s);
             const Pending &p = pending.at(i);
-            if (!target.seek(p.key)) {
+            const QByteArray key = Big5::encode(p.key);
+            const auto found = byKey.constFind(key);
+            if (found != byKey.constEnd()) {
+                target.go(*found);
+            } else {
                 target.appendBlank();
                 target.setStr(u"p_id", p.id);
                 target.setStr(u"p_kindno", p.kind);
+                byKey.insert(key, target.recno());
                 ++result.added;
             }
             const int recno = target.recno();
