@@ -9,6 +9,8 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPushButton>
 #include <QStyle>
 #include <QTreeWidget>
@@ -69,6 +71,49 @@ const QList<MenuEntry> &menuEntries()
     };
     return entries;
 }
+
+namespace {
+
+// The style's open and closed folders differ by a shade only; the menu's headings need a
+// difference one sees at a glance, so the two are drawn here: a shut folder, and one whose
+// front leans open.
+QIcon folderIcon(bool open)
+{
+    QIcon icon;
+    for (int size : {16, 32}) {
+        QPixmap pixmap(size, size);
+        pixmap.fill(Qt::transparent);
+        QPainter p(&pixmap);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.scale(size / 16.0, size / 16.0);
+        const QColor edge(0x8a, 0x6a, 0x10);
+        p.setPen(QPen(edge, 0.8));
+        // The back with its tab.
+        QPainterPath back;
+        back.moveTo(1.5, 13.5);
+        back.lineTo(1.5, 3.0);
+        back.lineTo(6.0, 3.0);
+        back.lineTo(7.5, 4.5);
+        back.lineTo(14.5, 4.5);
+        back.lineTo(14.5, 13.5);
+        back.closeSubpath();
+        p.setBrush(QColor(0xe0, 0xb0, 0x30));
+        p.drawPath(back);
+        if (open) {
+            p.setBrush(QColor(0xff, 0xf0, 0xb0));
+            p.drawPolygon(QPolygonF(
+                {QPointF(4.0, 7.5), QPointF(15.5, 7.5), QPointF(13.0, 13.5), QPointF(1.5, 13.5)}));
+        } else {
+            p.setBrush(QColor(0xf5, 0xcc, 0x50));
+            p.drawRect(QRectF(1.5, 6.0, 13.0, 7.5));
+        }
+        p.end();
+        icon.addPixmap(pixmap);
+    }
+    return icon;
+}
+
+} // namespace
 
 Dorvane::Dorvane(const ScreenTable &screens, AppContext &ctx, QWidget *parent)
     : QWidget(parent), m_screens(screens), m_ctx(ctx), m_tree(new QTreeWidget(this)),
@@ -157,10 +202,10 @@ void Dorvane::setPicture(QTreeWidgetItem *item, MenuEntry::Picture picture)
     QStyle *s = style();
     switch (picture) {
     case MenuEntry::Open:
-        item->setIcon(0, s->standardIcon(QStyle::SP_DirOpenIcon));
+        item->setIcon(0, folderIcon(true));
         break;
     case MenuEntry::Closed:
-        item->setIcon(0, s->standardIcon(QStyle::SP_DirClosedIcon));
+        item->setIcon(0, folderIcon(false));
         break;
     case MenuEntry::Leaf:
         item->setIcon(0, s->standardIcon(QStyle::SP_FileIcon));
