@@ -609,6 +609,7 @@ void TestTable::writeBatchDefersUntilPointerLeaves()
     t->setOrder(QString());
     QCOMPARE(fileBytes(file).right(1), QByteArray("\x1a"));
     // Without a batch every change is in the file at once.
+    QVERIFY(t->go(3));
     t->setStr(u"p_name", u"丙"_s);
     QVERIFY(recordInFile(3).contains(Big5::encode(u"丙"_s)));
 }
