@@ -740,7 +740,8 @@ private:
                     break;
                 case Cell::Formula:
                     utf8 = cell.text.toUtf8();
-                    check(worksheet_write_formula(ws, row, col, utf8.constData(), f));
+                    check(worksheet_write_formula_num(ws, row, col, utf8.constData(), f,
+                                                      cachedValue(sheet, cell.text, 0)));
                     break;
                 }
             }
@@ -749,6 +750,37 @@ private:
                     writeMerge(ws, sheet, m);
             }
         }
+    }
+
+    // Spreadsheet programs that do not recalculate on opening (LibreOffice by default) show
+    // the value stored with a formula, so sums are worked out here; other formulas are left
+    // to the program (0 until it recalculates).
+    static double cachedValue(const Sheet &sheet, const QString &formula, int depth)
+    {
+        static const QRegularExpression sum(u"^=SUM\\((.*)\\)$"_s,
+                                            QRegularExpression::CaseInsensitiveOption);
+        const auto m = sum.match(formula.trimmed());
+        if (!m.hasMatch() || depth > 8)
+            return 0;
+        double total = 0;
+        for (const QString &arg : m.captured(1).split(u',')) {
+            Merge r;
+            QString a = arg.trimmed().remove(u'$');
+            if (!a.contains(u':'))
+                a = a + u':' + a;
+            if (!parseA1Range(a, &r))
+                return 0;
+            for (int row = r.firstRow; row <= r.lastRow && row <= int(sheet.rows.size()); ++row) {
+                for (int col = r.firstCol; col <= r.lastCol; ++col) {
+                    const Cell *c = sheet.find(row, col);
+                    if (c && c->kind == Cell::Number)
+                        total += c->number;
+                    else if (c && c->kind == Cell::Formula)
+                        total += cachedValue(sheet, c->text, depth + 1);
+                }
+            }
+        }
+        return total;
     }
 
     // The merge writes its first cell again with the value the model holds there.
@@ -764,7 +796,8 @@ private:
         if (first && first->kind == Cell::Number)
             check(worksheet_write_number(ws, r0, c0, first->number, f));
         else if (first && first->kind == Cell::Formula)
-            check(worksheet_write_formula(ws, r0, c0, first->text.toUtf8().constData(), f));
+            check(worksheet_write_formula_num(ws, r0, c0, first->text.toUtf8().constData(), f,
+                                              cachedValue(sheet, first->text, 0)));
     }
 
     const Workbook::Impl &m_wb;

@@ -139,6 +139,7 @@ void TestWorkbook::writtenWorkbookReadsBack()
     QCOMPARE(first.text(3, 2), u"120"_s);
     QCOMPARE(first.text(4, 2), u"85.5"_s);
     QCOMPARE(first.formula(6, 2), u"=SUM(B3:B5)"_s);
+    QCOMPARE(first.text(6, 2), u"209.5"_s); // the sum stored with it, for programs that show it
     QVERIFY(first.formula(5, 2).isEmpty());
     for (int col = 1; col <= 3; ++col)
         QVERIFY2(first.topBorder(6, col), qPrintable(QString::number(col)));
