@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QDoubleSpinBox>
 #include <QFile>
+#include <QFileDialog>
 #include <QFontMetricsF>
 #include <QPrintPreviewDialog>
 #include <QPrinterInfo>
@@ -499,7 +500,11 @@ void TestReport::printerAndPreview()
         QCOMPARE(errorOf([&] { presentReport(nullptr, u"t"_s, model, ReportDest::Printer); }),
                  u"找不到預設印表機，請先在系統中設定印表機。"_s);
     }
+    // The preview's "PDF" asks for a file name and writes the pages there.
+    QTemporaryDir dir;
+    const QString kept = dir.filePath(u"kept"_s); // ".pdf" is added
     bool sawPdf = false;
+    bool asked = false;
     bool closed = false;
     QTimer::singleShot(0, this, [&] {
         QTRY_VERIFY(qobject_cast<QPrintPreviewDialog *>(QApplication::activeModalWidget()));
@@ -507,12 +512,27 @@ void TestReport::printerAndPreview()
         QCOMPARE(dialog->windowTitle(), u"預覽列印 - t"_s);
         auto *pdf = dialog->findChild<QAction *>(u"pdfAction"_s);
         sawPdf = pdf && pdf->text() == u"PDF"_s;
+        if (pdf) {
+            QTimer::singleShot(0, this, [&] {
+                QTRY_VERIFY(qobject_cast<QFileDialog *>(QApplication::activeModalWidget()));
+                auto *files = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+                asked = files->windowTitle() == u"存成 PDF 檔"_s;
+                files->selectFile(kept);
+                QMetaObject::invokeMethod(files, "accept");
+            });
+            pdf->trigger();
+        }
         dialog->reject();
         closed = true;
     });
     presentReport(nullptr, u"t"_s, model, ReportDest::Preview);
     QVERIFY(closed);
     QVERIFY(sawPdf);
+    QVERIFY(asked);
+    QVERIFY(QFileInfo::exists(kept + u".pdf"_s));
+    const QString text = pdfText(kept + u".pdf"_s);
+    if (!text.isEmpty())
+        QVERIFY(text.contains(u"第 1 頁／共 1 頁"_s));
 }
 
 void TestReport::calibrationDialog()
