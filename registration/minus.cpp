@@ -60,8 +60,9 @@ minus::minus(AppContext &ctx, QWidget *parent) : QDialog(parent), m_ctx(ctx)
                    u"系統會將原<3456>改為<2345>"_s);
     text->setTextFormat(Qt::PlainText);
     text->setWordWrap(true);
-    text->setMinimumWidth(360);
+    text->setMinimumWidth(440);
     layout->addWidget(text);
+    layout->addSpacing(12);
     auto *buttons = new QHBoxLayout;
     m_start = new QPushButton(u"開始修正(&F)"_s);
     m_exit = new QPushButton(u"結束作業(&X)"_s);

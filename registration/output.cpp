@@ -255,6 +255,7 @@ output::output(AppContext &ctx, QWidget *parent) : QDialog(parent), m_ctx(ctx)
                    u"資料轉出至指定的檔中，而這個輸出檔是可以指定輸出的格式(DBF 或 XLS)"_s);
     explain->setTextFormat(Qt::PlainText);
     explain->setWordWrap(true);
+    explain->setAlignment(Qt::AlignTop | Qt::AlignLeft);
     right->addWidget(explain, 1);
     middle->addLayout(right, 1);
     layout->addLayout(middle);

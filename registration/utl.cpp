@@ -180,6 +180,8 @@ utl::utl(AppContext &ctx, QWidget *parent) : QDialog(parent), m_ctx(ctx)
     setWindowTitle(u"公用程式視窗"_s);
     setObjectName(u"utl"_s);
     setModal(true);
+    // wide enough for the caption in the title bar
+    setMinimumWidth(300);
     auto *layout = new QVBoxLayout(this);
     auto *box = new QGroupBox;
     auto *boxLayout = new QVBoxLayout(box);
