@@ -519,7 +519,7 @@ Binding &basform1::bind(QCheckBox *check, const QString &field, Table *table)
                              : QVariant(check->isChecked() ? 1.0 : 0.0);
     };
     Binding &stored = addBinding(std::move(b));
-    connect(check, &QCheckBox::clicked, this, [this, &stored] { commit(stored); });
+    connect(check, &QCheckBox::clicked, this, [this, &stored] { commitNow(stored); });
     return stored;
 }
 
@@ -548,7 +548,7 @@ Binding &basform1::bind(QComboBox *combo, const QString &field, Table *table)
         return combo->currentData();
     };
     Binding &stored = addBinding(std::move(b));
-    connect(combo, &QComboBox::activated, this, [this, &stored] { commit(stored); });
+    connect(combo, &QComboBox::activated, this, [this, &stored] { commitNow(stored); });
     return stored;
 }
 
@@ -573,7 +573,7 @@ Binding &basform1::bind(QButtonGroup *group, const QString &field, Table *table)
     };
     b.read = [group] { return QVariant(double(group->checkedId())); };
     Binding &stored = addBinding(std::move(b));
-    connect(group, &QButtonGroup::idClicked, this, [this, &stored] { commit(stored); });
+    connect(group, &QButtonGroup::idClicked, this, [this, &stored] { commitNow(stored); });
     return stored;
 }
 
@@ -588,6 +588,11 @@ Binding &basform1::bindCustom(QWidget *control, const QString &field,
     b.show = std::move(show);
     b.read = std::move(read);
     return addBinding(std::move(b));
+}
+
+void basform1::commitNow(Binding &b)
+{
+    guarded(m_ctx.desktop, [this, &b] { commit(b); });
 }
 
 Binding *basform1::bindingOf(QObject *object)

@@ -249,6 +249,7 @@ private:
     Binding &addBinding(Binding b);
     Binding *bindingOf(QObject *control);
     bool commit(Binding &b);
+    void commitNow(Binding &b); // from a click: errors become messages
 
     AppContext &m_ctx;
     std::shared_ptr<Table> m_table;

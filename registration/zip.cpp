@@ -8,6 +8,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace dorvane::registration {
@@ -64,24 +65,38 @@ bool AppendRowModel::setData(const QModelIndex &index, const QVariant &value, in
 {
     if (!index.isValid() || role != Qt::EditRole)
         return false;
+    int recno = 0;
     if (!isAppendRow(index.row()))
-        return m_source->setData(m_source->index(index.row(), index.column()), value, role);
-    // Nothing typed into the blank row adds nothing.
-    if (value.toString().trimmed().isEmpty())
-        return false;
-    Table &table = m_source->table();
-    table.appendBlank();
-    const int recno = table.recno();
-    int row = m_source->rowOf(recno);
-    if (row < 0) {
-        m_source->refresh();
-        row = m_source->rowOf(recno);
+        recno = m_source->recnoAt(index.row());
+    else if (value.toString().trimmed().isEmpty())
+        return false; // nothing typed into the blank row adds nothing
+    m_pending.append({recno, index.column(), value});
+    if (m_pending.size() == 1)
+        QTimer::singleShot(0, this, [this] { flush(); });
+    return true;
+}
+
+void AppendRowModel::flush()
+{
+    const QList<Edit> edits = std::exchange(m_pending, {});
+    for (const Edit &e : edits) {
+        Table &table = m_source->table();
+        int recno = e.recno;
+        if (recno == 0) {
+            table.appendBlank();
+            recno = table.recno();
+        }
+        int row = m_source->rowOf(recno);
+        if (row < 0) {
+            m_source->refresh();
+            row = m_source->rowOf(recno);
+        }
+        if (row < 0)
+            continue;
+        m_source->setData(m_source->index(row, e.column), e.value, Qt::EditRole);
+        if (e.recno == 0)
+            Q_EMIT appended(m_source->rowOf(recno), e.column);
     }
-    if (row < 0)
-        return false;
-    const bool ok = m_source->setData(m_source->index(row, index.column()), value, role);
-    Q_EMIT appended(m_source->rowOf(recno));
-    return ok;
 }
 
 Qt::ItemFlags AppendRowModel::flags(const QModelIndex &index) const
@@ -130,9 +145,14 @@ zip::zip(AppContext &ctx) : basform1(ctx, u"zip"_s)
     grid->setColumnWidth(0, fontMetrics().horizontalAdvance(u"代碼代碼代碼"_s));
     grid->setMinimumSize(fontMetrics().horizontalAdvance(QString(44, u'M')),
                          fontMetrics().height() * 20);
-    connect(model, &AppendRowModel::appended, this, [this](int row) {
-        if (row >= 0)
-            grid->scrollTo(model->index(row, 0));
+    // The new row takes its place in code order; the cursor follows it (to the name after a
+    // code was typed).
+    connect(model, &AppendRowModel::appended, this, [this](int row, int column) {
+        if (row < 0 || row >= model->rowCount())
+            return;
+        const QModelIndex at = model->index(row, column == 0 ? 1 : column);
+        grid->setCurrentIndex(at);
+        grid->scrollTo(at);
     });
 
     auto *column = new QVBoxLayout(body());
@@ -145,7 +165,10 @@ void zip::done(int result)
 {
     // A cell still being typed into is written before the blank codes go.
     grid->setFocus();
-    guarded(context().desktop, [this] { dropZipWithoutCode(table()); });
+    guarded(context().desktop, [this] {
+        model->flush();
+        dropZipWithoutCode(table());
+    });
     basform1::done(result);
 }
 

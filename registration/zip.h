@@ -13,7 +13,9 @@ class TableModel;
 namespace dorvane::registration {
 
 // A table model with one blank row after the last: typing into it appends a row to the
-// table, so the user adds rows at the end of the grid.
+// table, so the user adds rows at the end of the grid. Edits are written a moment later, once
+// the grid has closed its editor: a new row or a changed code moves rows about, and moving
+// them under an open editor leaves the grid confused. flush() writes them at once.
 class AppendRowModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -31,11 +33,20 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation,
                         int role = Qt::DisplayRole) const override;
 
+    void flush();
+
 Q_SIGNALS:
-    void appended(int row); // the row the new table row is shown in
+    void appended(int row, int column); // where the new table row is shown
 
 private:
+    struct Edit
+    {
+        int recno; // 0: a new row
+        int column;
+        QVariant value;
+    };
     TableModel *m_source;
+    QList<Edit> m_pending;
 };
 
 // Drops the postal areas left without a code; returns how many.

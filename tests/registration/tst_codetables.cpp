@@ -48,6 +48,17 @@ QLineEdit *fieldByLabel(QWidget *screen, const QString &label)
     return nullptr;
 }
 
+// Types into the grid's current cell as a user does: the first key opens the editor, which
+// takes the rest; Enter writes.
+void typeIntoGrid(QTableView *grid, const QString &text)
+{
+    QTest::keyClicks(grid, text.left(1));
+    QWidget *editor = QApplication::focusWidget();
+    QVERIFY(editor && editor != grid);
+    QTest::keyClicks(editor, text.mid(1));
+    QTest::keyClick(editor, Qt::Key_Return);
+}
+
 // Runs `act` on the modal dialog the next exec() shows.
 void onModal(std::function<void(QWidget *)> act)
 {
@@ -288,20 +299,45 @@ private Q_SLOTS:
             QCOMPARE(m->index(2, 0).data().toString(), QString());
             // A name without a code, then a row with a code.
             QVERIFY(m->setData(m->index(2, 1), u"只有名稱"_s));
-            QCOMPARE(m->rowCount(), 4);
+            QTRY_COMPARE(m->rowCount(), 4);
             QVERIFY(m->setData(m->index(m->rowCount() - 1, 0), u"999"_s));
-            QCOMPARE(m->rowCount(), 5);
+            QTRY_COMPARE(m->rowCount(), 5);
             QVERIFY(!m->setData(m->index(m->rowCount() - 1, 0), QString())); // nothing typed
             QCOMPARE(app.db().open(u"zip"_s)->count(), 4);
             QVERIFY(m->setData(m->index(1, 1), u"臺北市信義區改"_s));
+            // Typed just before the close box: still written.
+            QVERIFY(m->setData(m->index(m->rowCount() - 1, 0), u"998"_s));
             form.show();
             QVERIFY(QTest::qWaitForWindowExposed(&form));
             form.close();
         }
         auto z = app.db().open(u"zip"_s);
-        QCOMPARE(z->count(), 3);
+        QCOMPARE(z->count(), 4);
         QCOMPARE(z->count([](const Row &r) { return r.isBlank(u"zip_no"); }), 0);
         QCOMPARE(z->count([](const Row &r) { return r.str(u"zip_no") == u"999"_s; }), 1);
+        QCOMPARE(z->count([](const Row &r) { return r.str(u"zip_no") == u"998"_s; }), 1);
+    }
+
+    // Typed into the grid as a user does: the code in the blank row, then the name.
+    void postalAreaTyped()
+    {
+        TestApp app;
+        addRows(app.db(), u"zip"_s, {u"zip_no"_s, u"zip_name"_s}, {{u"100"_s, u"Zhongzheng"_s}});
+        zip form(app.ctx());
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.grid->setFocus();
+        form.grid->setCurrentIndex(form.model->index(1, 0));
+        typeIntoGrid(form.grid, u"050"_s);
+        QTRY_COMPARE(form.model->rowCount(), 3);
+        QTRY_COMPARE(form.grid->currentIndex(), form.model->index(0, 1)); // 050 sorts first
+        typeIntoGrid(form.grid, u"Keelung"_s);
+        auto z = app.db().open(u"zip"_s);
+        QTRY_COMPARE(z->count([](const Row &r) { return r.str(u"zip_name") == u"Keelung"_s; }), 1);
+        form.close();
+        QCOMPARE(z->count(), 2);
+        QVERIFY(z->seek(u"050"_s));
+        QCOMPARE(z->str(u"zip_name"), u"Keelung"_s);
     }
 };
 
