@@ -625,6 +625,19 @@ void tst_CandidateImport::screenFlow()
     QCOMPARE(app.desktop.messages.size(), 2);
     QCOMPARE(app.desktop.lastMessage().text, u"請先選擇檔案開啟"_s);
 
+    // A file that is no table is refused with the table layer's message; nothing is opened.
+    QFile junk(app.path(u"junk.dbf"_s));
+    QVERIFY(junk.open(QIODevice::WriteOnly));
+    junk.write("not a table");
+    junk.close();
+    app.desktop.answerFile(junk.fileName());
+    open->click();
+    QCOMPARE(app.desktop.messages.size(), 3);
+    QCOMPARE(app.desktop.lastMessage().icon, MsgIcon::Critical);
+    QVERIFY(!screen.hasSource());
+    QVERIFY(app.desktop.browsed.isEmpty());
+    app.desktop.fileDialogs.clear();
+
     app.desktop.answerFile(app.path(u"src.dbf"_s));
     open->click();
     QCOMPARE(app.desktop.fileDialogs.size(), 1);
