@@ -4,6 +4,10 @@
 #include "data/rocdate.h"
 #include "data/table.h"
 
+#include <QHash>
+
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace dorvane {
@@ -176,9 +180,34 @@ void TableModel::refresh()
             Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
         return;
     }
-    beginResetModel();
+    follow(now);
+}
+
+void TableModel::follow(const QList<int> &now)
+{
+    QList<int> sortedNow = now, sortedOld = m_recnos;
+    std::sort(sortedNow.begin(), sortedNow.end());
+    std::sort(sortedOld.begin(), sortedOld.end());
+    if (sortedNow != sortedOld) {
+        beginResetModel();
+        m_recnos = now;
+        endResetModel();
+        return;
+    }
+    // The same rows in another order: a layout change keeps the current cell and an open
+    // editor on the row they belong to, where a reset would drop both.
+    Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    QHash<int, int> newRow;
+    for (int r = 0; r < now.size(); ++r)
+        newRow.insert(now.at(r), r);
+    const QModelIndexList before = persistentIndexList();
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (const QModelIndex &i : before)
+        after.append(index(newRow.value(m_recnos.at(i.row())), i.column()));
     m_recnos = now;
-    endResetModel();
+    changePersistentIndexList(before, after);
+    Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
 void TableModel::onRowChanged(int recno)
@@ -187,9 +216,7 @@ void TableModel::onRowChanged(int recno)
     if (!m_table.order().isEmpty() || m_table.hasFilter()) {
         const QList<int> now = m_table.select();
         if (now != m_recnos) {
-            beginResetModel();
-            m_recnos = now;
-            endResetModel();
+            follow(now);
             return;
         }
     }

@@ -50,6 +50,7 @@ public Q_SLOTS:
 
 private:
     void onRowChanged(int recno);
+    void follow(const QList<int> &now);
     QString shown(int recno, int field) const;
 
     Table &m_table;

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -140,6 +141,40 @@ private Q_SLOTS:
         QVERIFY(shown);
         table->go(2);
         QCOMPARE(table->num(u"age"_s), 18.0);
+    }
+
+    void editingTheKeyInTheGridMovesTheRow()
+    {
+        TableDef def;
+        def.name = u"keyed"_s;
+        def.fields = {{u"name"_s, 'C', 10, 0}};
+        def.tags = {{u"name"_s, {u"name"_s}, false}};
+        def.inDatabase = false;
+        auto table = Table::create(QDir(m_tmp.path()).filePath(u"keyed.dbf"_s), def);
+        for (const QString &n : {u"b"_s, u"c"_s, u"d"_s}) {
+            table->appendBlank();
+            table->setStr(u"name"_s, n);
+        }
+        table->setOrder(u"name"_s);
+        BrowseWindow window(*table, u"keyed"_s, [](const QString &) {});
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTableView *view = window.view();
+        const QModelIndex last = view->model()->index(2, 0); // "d"
+        view->setCurrentIndex(last);
+        view->edit(last);
+        auto *editor = view->viewport()->findChild<QLineEdit *>();
+        QVERIFY(editor);
+        QCOMPARE(editor->text(), u"d"_s);
+        editor->selectAll();
+        QTest::keyClicks(editor, u"a"_s);
+        QTest::keyClick(editor, Qt::Key_Return); // the grid commits on its next turn
+        QTRY_COMPARE(table->rowAt(3).str(u"name"_s), u"a"_s);
+        QStringList shown;
+        for (int r = 0; r < view->model()->rowCount(); ++r)
+            shown.append(view->model()->data(view->model()->index(r, 0)).toString());
+        QCOMPARE(shown, (QStringList{u"a"_s, u"b"_s, u"c"_s}));
+        QCOMPARE(view->currentIndex().row(), 0); // the edited row stays current where it went
     }
 
     void browseRefusesWhatBig5CannotHold()
