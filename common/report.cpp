@@ -826,10 +826,10 @@ PageModel calibrationPage(const Layout &layout, const Calibration &cal)
 
     // The frame 10 mm inside the sheet's edges.
     const double f = 10;
-    line(f, f, w - f, f);
-    line(w - f, f, w - f, h - f);
-    line(w - f, h - f, f, h - f);
-    line(f, h - f, f, f);
+    line(f, f, w - f, f, 0.5);
+    line(w - f, f, w - f, h - f, 0.5);
+    line(w - f, h - f, f, h - f, 0.5);
+    line(f, h - f, f, f, 0.5);
     // Crosses 30 mm in from the corners and at the centre, their position beside each.
     const double c = 30, arm = 5;
     const QList<QPointF> crosses = {
@@ -837,8 +837,11 @@ PageModel calibrationPage(const Layout &layout, const Calibration &cal)
     for (const QPointF &p : crosses) {
         line(p.x() - arm, p.y(), p.x() + arm, p.y());
         line(p.x(), p.y() - arm, p.x(), p.y() + arm);
-        text(QRectF(p.x() + 1.5, p.y() + 1, 40, 5),
-             u"("_s + mm(p.x()) + u", "_s + mm(p.y()) + u") mm"_s, 9);
+        // Beside the cross, on the side towards the middle of the sheet, so that it stays on it.
+        const bool right = p.x() > w / 2 + 1;
+        text(QRectF(right ? p.x() - 41.5 : p.x() + 1.5, p.y() + 1, 40, 5),
+             u"("_s + mm(p.x()) + u", "_s + mm(p.y()) + u") mm"_s, 9,
+             (right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
     }
     if (layout.kind == Layout::Label) {
         for (int slot = 0; slot < layout.labelsPerSheet(); ++slot) {
