@@ -231,6 +231,7 @@ filter::filter(AppContext &ctx, QWidget *parent) : QDialog(parent), m_ctx(ctx)
     const auto depts = codeNames(ctx.db, u"deptno"_s, u"dp_no"_s, u"dp_name"_s);
     for (const auto &d : depts)
         deptCombo->addItem(d.code + u' ' + d.name, d.code);
+    deptCombo->setPlaceholderText(u"按我來選擇"_s);
     deptCombo->setCurrentIndex(-1);
     connect(deptCombo, &QComboBox::activated, this, [this, deptCombo, depts](int index) {
         if (index >= 0 && index < depts.size())

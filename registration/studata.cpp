@@ -56,6 +56,14 @@ QLabel *display(QWidget *parent, int minChars = 6)
     return l;
 }
 
+// Short fields as wide as what they hold.
+void fitField(QLineEdit *edit, int bytes)
+{
+    // A Chinese character is about two digits wide, as it is two bytes.
+    const QFontMetrics fm(edit->font());
+    edit->setFixedWidth(fm.horizontalAdvance(QString(std::max(bytes, 2) + 1, u'0')) + 14);
+}
+
 } // namespace
 
 template <typename Fn>
@@ -86,9 +94,14 @@ studata::studata(AppContext &ctx) : basform(ctx, u"studata1"_s, u"regno"_s)
           std::pair{u"deptno"_s, u"deptno"_s}, std::pair{u"zip"_s, u"zip_no"_s}})
         ctx.db.open(name)->setOrder(tag);
 
-    auto *grid = new QGridLayout(body());
+    auto *page = new QVBoxLayout(body());
+    page->setContentsMargins(0, 0, 0, 0);
+    auto *top = new QHBoxLayout;
+    page->addLayout(top, 1);
+    auto *grid = new QGridLayout;
     grid->setHorizontalSpacing(6);
     grid->setVerticalSpacing(3);
+    top->addLayout(grid, 1);
 
     // The label column sits on a panel whose colour tells a senior candidate.
     labelPanel = new QFrame(body());
@@ -109,7 +122,7 @@ studata::studata(AppContext &ctx) : basform(ctx, u"studata1"_s, u"regno"_s)
     auto addRow = [this, grid, &row](const QString &text, QWidget *field, QWidget *beside = nullptr,
                                      int span = 1) {
         auto *label = new QLabel(text, body());
-        label->setContentsMargins(6, 0, 6, 0);
+        label->setContentsMargins(6, 2, 6, 2);
         bindLabel(label, field);
         grid->addWidget(label, row, 0);
         if (beside) {
@@ -125,7 +138,7 @@ studata::studata(AppContext &ctx) : basform(ctx, u"studata1"_s, u"regno"_s)
     };
 
     regnoEdit = edit(u"regno"_s, true, u"准考證號碼會自動增加"_s);
-    fitToField(regnoEdit, 8);
+    fitField(regnoEdit, 8);
     bind(regnoEdit, u"regno"_s).left = [this] {
         regnoLeft(table());
         refresh();
@@ -148,13 +161,13 @@ studata::studata(AppContext &ctx) : basform(ctx, u"studata1"_s, u"regno"_s)
     addRow(u"[准考證號碼]"_s, regnoEdit, regnoSide, 3);
 
     nameEdit = edit(u"p_name"_s, true);
-    fitToField(nameEdit, 10);
+    fitField(nameEdit, 10);
     bind(nameEdit, u"p_name"_s);
     addRow(u"[姓名]"_s, nameEdit);
 
     idEdit = edit(u"p_id"_s, false);
     idEdit->setMaxLength(10);
-    fitToField(idEdit, 10);
+    fitField(idEdit, 10);
     idEdit->setValidator(
         new UpperCaseValidator(QRegularExpression(u"[A-Za-z0-9]{0,10}"_s), idEdit));
     {
@@ -166,7 +179,7 @@ studata::studata(AppContext &ctx) : basform(ctx, u"studata1"_s, u"regno"_s)
     addRow(u"[身份證字號]"_s, idEdit);
 
     bdateEdit = edit(u"p_bdate"_s, false);
-    fitToField(bdateEdit, 9);
+    fitField(bdateEdit, 9);
     // Years since 2011 have three digits, so the typed date is yy/mm/dd or yyy/mm/dd.
     bdateEdit->setValidator(new QRegularExpressionValidator(
         QRegularExpression(u"\\d{0,3}(/\\d{0,2}(/\\d{0,2})?)?"_s), bdateEdit));
@@ -189,7 +202,7 @@ studata::studata(AppContext &ctx) : basform(ctx, u"studata1"_s, u"regno"_s)
     zipEdit = edit(u"p_zip"_s, false, u"郵遞區號自動縣市"_s);
     zipEdit->setValidator(
         new QRegularExpressionValidator(QRegularExpression(u"\\d{0,5}"_s), zipEdit));
-    fitToField(zipEdit, 5);
+    fitField(zipEdit, 5);
     bind(zipEdit, u"p_zip"_s).left = [this] {
         Table &t = table();
         if (t.isBlank(u"p_add")) {
@@ -206,7 +219,7 @@ studata::studata(AppContext &ctx) : basform(ctx, u"studata1"_s, u"regno"_s)
     telEdit = edit(u"p_tel"_s, false, u"輸入大哥大嘛可以哦!但是不要有()-"_s);
     telEdit->setValidator(
         new QRegularExpressionValidator(QRegularExpression(u"\\d{0,12}"_s), telEdit));
-    fitToField(telEdit, 12);
+    fitField(telEdit, 12);
     bind(telEdit, u"p_tel"_s);
     addRow(u"[電話]"_s, telEdit);
 
@@ -224,7 +237,7 @@ studata::studata(AppContext &ctx) : basform(ctx, u"studata1"_s, u"regno"_s)
     addRow(u"校名"_s, schoolEdit, nullptr, 3);
 
     deptNameEdit = edit(u"p_deptname"_s, true, u"按<向下鍵>可選擇科別片語"_s);
-    fitToField(deptNameEdit, 16);
+    fitField(deptNameEdit, 16);
     bind(deptNameEdit, u"p_deptname"_s);
     addRow(u"科名"_s, deptNameEdit);
 
@@ -235,7 +248,7 @@ studata::studata(AppContext &ctx) : basform(ctx, u"studata1"_s, u"regno"_s)
     bind(gradeSpin, u"p_grade"_s);
     classEdit = edit(u"p_class"_s, true);
     classEdit->setMaxLength(2);
-    fitToField(classEdit, 3);
+    fitField(classEdit, 3);
     upperCaseInput(classEdit);
     bind(classEdit, u"p_class"_s).enter = [this] {
         if (Sltbtn1->mode != 1)
@@ -257,7 +270,7 @@ studata::studata(AppContext &ctx) : basform(ctx, u"studata1"_s, u"regno"_s)
 
     corEdit = edit(u"p_cor"_s, false, u"請鍵入部別代碼"_s);
     corEdit->setMaxLength(1);
-    fitToField(corEdit, 2);
+    fitField(corEdit, 2);
     upperCaseInput(corEdit);
     bind(corEdit, u"p_cor"_s).check = [this](const QVariant &v) {
         return checkDivision(context().desktop, v.toString().trimmed().toUpper());
@@ -267,7 +280,7 @@ studata::studata(AppContext &ctx) : basform(ctx, u"studata1"_s, u"regno"_s)
     markEdit = edit(u"mark"_s, false, u"准考證號碼會自動增加"_s);
     markEdit->setMaxLength(1);
     markEdit->setAccessibleName(u"記號"_s);
-    fitToField(markEdit, 2);
+    fitField(markEdit, 2);
     upperCaseInput(markEdit);
     bind(markEdit, u"mark"_s);
     {
@@ -282,7 +295,7 @@ studata::studata(AppContext &ctx) : basform(ctx, u"studata1"_s, u"regno"_s)
 
     memoEdit = edit(u"memo"_s, true, u"用來加註職種說明"_s);
     memoEdit->setMaxLength(2);
-    fitToField(memoEdit, 3);
+    fitField(memoEdit, 3);
     upperCaseInput(memoEdit);
     bind(memoEdit, u"memo"_s).enter = [this] {
         if (Sltbtn1->mode != 1)
@@ -293,6 +306,8 @@ studata::studata(AppContext &ctx) : basform(ctx, u"studata1"_s, u"regno"_s)
     addRow(u"備註"_s, memoEdit);
 
     grid->addWidget(labelPanel, 0, 0, row, 1);
+    grid->setRowStretch(row, 1);
+    grid->setColumnStretch(3, 1);
     labelPanel->lower();
 
     seniorBox = new QCheckBox(body());
@@ -302,8 +317,7 @@ studata::studata(AppContext &ctx) : basform(ctx, u"studata1"_s, u"regno"_s)
 
     // Right: results, rooms, special status, and the screen's own switches.
     auto *right = new QVBoxLayout;
-    grid->addLayout(right, 1, 3, row - 1, 1);
-    grid->setColumnStretch(2, 1);
+    top->addLayout(right);
     {
         auto *results = new QGroupBox(u"檢定資料"_s, body());
         auto *g = new QGridLayout(results);
@@ -358,7 +372,7 @@ studata::studata(AppContext &ctx) : basform(ctx, u"studata1"_s, u"regno"_s)
 
     // The other buttons, two rows under the fields.
     auto *buttons = new QGridLayout;
-    grid->addLayout(buttons, row, 0, 1, 4);
+    page->addLayout(buttons);
     continueButton =
         button(u"繼續新增"_s, u"新增一筆後複製上筆資料至框內欄位"_s, [this] { continueAdd(); });
     clearButton = button(u"清除內容"_s, u"清除資料"_s, [this] { clearFields(); });
@@ -435,7 +449,7 @@ studata::studata(AppContext &ctx) : basform(ctx, u"studata1"_s, u"regno"_s)
     statusText->setObjectName(u"statusText"_s);
     statusRow->addWidget(filterText, 1);
     statusRow->addWidget(statusText);
-    grid->addLayout(statusRow, row + 1, 0, 1, 4);
+    page->addLayout(statusRow);
 
     for (QPushButton *b :
          {importButton, exportButton, utlButton, commandButton, backupButton, packButton})

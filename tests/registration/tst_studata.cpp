@@ -139,6 +139,7 @@ private Q_SLOTS:
     void tidyTelephonesAndNames();
     void spreadsheetColumns();
     void spreadsheetFromPrintButton();
+    void menuItemOpensModeless();
 };
 
 void TestStudata::idCheck_data()
@@ -693,6 +694,33 @@ void TestStudata::spreadsheetFromPrintButton()
     QCOMPARE(stu->recno(), 2);
     app.closeModeless();
     QVERIFY2(app.desktop.ok(), qPrintable(app.desktop.failureText()));
+}
+
+void TestStudata::menuItemOpensModeless()
+{
+    TestApp app;
+    auto stu = app.db().open(u"studata1"_s);
+    addCandidate(*stu, candidate(u"0010001"_s, u"王一"_s));
+    addCandidate(*stu, candidate(u"0010002"_s, u"李二"_s));
+    ScreenTable screens;
+    registerRegistrationScreens(screens);
+    QVERIFY(screens.open(7, app.ctx()));
+    QCOMPARE(app.modeless.size(), 1);
+    auto *form = qobject_cast<studata *>(app.modeless.first().data());
+    QVERIFY(form);
+    QVERIFY(form->isVisible());
+    QCOMPARE(form->windowTitle(), u"考生基本資料處理視窗"_s);
+    QCOMPARE(form->nameEdit->text(), u"李二"_s);
+    // The fields are reached under their labels, with the input method as each needs.
+    QCOMPARE(form->idEdit->accessibleName(), u"[身份證字號]"_s);
+    QVERIFY(!form->idEdit->testAttribute(Qt::WA_InputMethodEnabled));
+    QVERIFY(form->nameEdit->testAttribute(Qt::WA_InputMethodEnabled));
+    QVERIFY(form->deptNameEdit->testAttribute(Qt::WA_InputMethodEnabled));
+    QVERIFY(!form->telEdit->testAttribute(Qt::WA_InputMethodEnabled));
+    QCOMPARE(form->deptButton->toolTip(), u"設定科別代碼(右鍵:清除代碼)"_s);
+    app.closeModeless();
+    QVERIFY(app.modeless.isEmpty() || !app.modeless.first());
+    QCOMPARE(stu->str(u"regno"), u"0010001"_s);
 }
 
 QTEST_MAIN(TestStudata)
