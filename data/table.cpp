@@ -526,7 +526,7 @@ struct Table::Impl
         for (size_t i = 0; i < entries.size(); i += ChunkBuild) {
             const size_t end = std::min(entries.size(), i + ChunkBuild);
             std::vector<int> chunk;
-            chunk.reserve(ChunkMax);
+            chunk.reserve(end - i);
             for (size_t j = i; j < end; ++j)
                 chunk.push_back(entries[j].recno);
             t.chunks.push_back(std::move(chunk));
@@ -678,9 +678,7 @@ struct Table::Impl
         t.chunks.clear();
         for (size_t i = 0; i < kept.size(); i += ChunkBuild) {
             const size_t end = std::min(kept.size(), i + ChunkBuild);
-            std::vector<int> chunk;
-            chunk.reserve(ChunkMax);
-            chunk.insert(chunk.end(), kept.begin() + qsizetype(i), kept.begin() + qsizetype(end));
+            std::vector<int> chunk(kept.begin() + qsizetype(i), kept.begin() + qsizetype(end));
             t.chunks.push_back(std::move(chunk));
         }
     }
@@ -1321,8 +1319,6 @@ std::unique_ptr<Table> Table::open(const QString &path, const TableDef *def)
         f.type = char(QChar::toUpper(char16_t(quint8(p[11]))));
         f.width = quint8(p[16]);
         f.decimals = quint8(p[17]);
-        if (f.type == 'C' && f.decimals > 0 && f.width + 256 * f.decimals <= 254)
-            f.width += 256 * f.decimals;
         if (f.type != 'N' && f.type != 'F')
             f.decimals = 0;
         // Names written by other programs may carry characters we would not write ourselves;
