@@ -658,7 +658,8 @@ private:
                (L.pageFooter.present ? L.pageFooter.height : 0);
     }
 
-    void startPage(int row, bool repeatGroups)
+    // The headers of the outer `repeatLevels` groups are repeated under the page header.
+    void startPage(int row, int repeatLevels)
     {
         m_model->pages.append(Page{});
         m_pageNo = int(m_model->pages.size());
@@ -672,12 +673,11 @@ private:
             place(L.pageHeader, row, left(), m_y);
             m_y += L.pageHeader.height;
         }
-        if (repeatGroups) {
-            for (const LayoutGroup &g : L.groups) {
-                if (g.repeatHeader && g.header.present) {
-                    place(g.header, row, left(), m_y);
-                    m_y += g.header.height;
-                }
+        for (int k = 0; k < repeatLevels && k < L.groups.size(); ++k) {
+            const LayoutGroup &g = L.groups.at(k);
+            if (g.repeatHeader && g.header.present) {
+                place(g.header, row, left(), m_y);
+                m_y += g.header.height;
             }
         }
     }
@@ -689,14 +689,15 @@ private:
     }
 
     // A band that does not fit goes to the next page, unless the page holds nothing of the
-    // body yet (a band taller than the page would otherwise never be placed).
-    void put(const LayoutBand &band, int row, int lastRowOnPage)
+    // body yet (a band taller than the page would otherwise never be placed). The band belongs
+    // to the outer `levels` groups, whose headers head the next page when they repeat.
+    void put(const LayoutBand &band, int row, int lastRowOnPage, int levels)
     {
         if (!band.present)
             return;
         if (m_y + band.height > bodyBottom() + 1e-6 && m_bodyOnPage) {
             endPage(lastRowOnPage);
-            startPage(row, true);
+            startPage(row, levels);
         }
         place(band, row, left(), m_y);
         m_y += band.height;
@@ -716,7 +717,7 @@ private:
     {
         const int n = m_rows.count();
         const int levels = int(L.groups.size());
-        startPage(n > 0 ? 0 : -1, false);
+        startPage(n > 0 ? 0 : -1, 0);
         QStringList keys(levels);
         for (int r = 0; r < n; ++r) {
             int changed = levels;
@@ -728,30 +729,30 @@ private:
             }
             if (r > 0) {
                 for (int k = levels - 1; k >= changed; --k)
-                    put(L.groups.at(k).footer, r - 1, r - 1);
+                    put(L.groups.at(k).footer, r - 1, r - 1, k + 1);
             }
             for (int k = changed; k < levels; ++k) {
                 const LayoutGroup &g = L.groups.at(k);
                 if (g.newPage && m_bodyOnPage) {
                     endPage(r - 1);
-                    startPage(r, false);
+                    startPage(r, 0);
                     // Headers of the outer groups that did not change head the new page too.
                     for (int o = 0; o < k; ++o) {
                         if (L.groups.at(o).repeatHeader)
-                            put(L.groups.at(o).header, r, r - 1);
+                            put(L.groups.at(o).header, r, r - 1, o);
                     }
                 }
-                put(g.header, r, r - 1);
+                put(g.header, r, r - 1, k);
             }
             keys = now;
-            put(L.detail, r, r - 1);
+            put(L.detail, r, r - 1, levels);
         }
         const int last = n - 1;
         if (n > 0) {
             for (int k = levels - 1; k >= 0; --k)
-                put(L.groups.at(k).footer, last, last);
+                put(L.groups.at(k).footer, last, last, k + 1);
         }
-        put(L.summary, last, last);
+        put(L.summary, last, last, 0);
         endPage(last);
     }
 

@@ -210,6 +210,25 @@ void TestReport::groupOnNewPageRepeatsHeader()
     QCOMPARE(model->texts(1), (QStringList{u"學校 A"_s, u"10"_s, u"11"_s, u"12"_s}));
     QCOMPARE(model->texts(2), (QStringList{u"學校 B"_s, u"13"_s}));
     QCOMPARE(model->pages.at(2).items.first().rect.top(), 10.0);
+
+    // Without a page of its own, a group whose header falls to the next page heads it once.
+    const Layout running = layoutOf(uR"({
+      "kind": "report",
+      "page": { "size": [100, 70], "margins": { "left": 10, "top": 10, "right": 10, "bottom": 10 } },
+      "groups": [ { "field": "sch", "repeatHeader": true,
+                    "header": { "height": 5, "elements": [ { "type": "text", "text": "學校 {sch}", "x": 0, "y": 0, "w": 50, "h": 5 } ] },
+                    "footer": { "height": 5, "elements": [ { "type": "text", "text": "小計 {sch}", "x": 0, "y": 0, "w": 50, "h": 5 } ] } } ],
+      "bands": { "detail": { "height": 5, "elements": [ { "type": "field", "name": "n", "x": 0, "y": 0, "w": 20, "h": 5 } ] } }
+    })"_s);
+    Rows nine;
+    for (int i = 1; i <= 8; ++i)
+        nine.rows.append({{u"sch"_s, u"A"_s}, {u"n"_s, QString::number(i)}});
+    nine.rows.append({{u"sch"_s, u"B"_s}, {u"n"_s, u"9"_s}});
+    const auto flowing = layoutPages(running, nine);
+    QCOMPARE(flowing->pages.size(), 2);
+    QCOMPARE(flowing->texts(0).first(), u"學校 A"_s);
+    QCOMPARE(flowing->texts(0).last(), u"小計 A"_s); // header, 8 rows and the footer: full
+    QCOMPARE(flowing->texts(1), (QStringList{u"學校 B"_s, u"9"_s, u"小計 B"_s}));
 }
 
 void TestReport::labelsFillColumnsThenRows()
