@@ -791,6 +791,13 @@ void basform1::exitcmdClick()
     close();
 }
 
+void basform1::done(int result)
+{
+    // A refused value stays unwritten; the screen closes all the same.
+    guarded(m_ctx.desktop, [this] { commitFocused(); });
+    QDialog::done(result);
+}
+
 void basform1::showEvent(QShowEvent *event)
 {
     if (!m_setupDone)

@@ -233,6 +233,9 @@ public:
     virtual void prncmdClick(); // the export dialog over table()
     virtual void exitcmdClick();
 
+    // Closing in any way first writes the control being edited.
+    void done(int result) override;
+
 protected:
     virtual void onRefresh() {}
     // For basform: the navigation group to keep in step after edit mode enabled everything.

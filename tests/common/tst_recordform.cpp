@@ -276,6 +276,12 @@ private Q_SLOTS:
         QTest::keyClick(form.code, Qt::Key_Return);
         QCOMPARE(form.table().str(u"dp_no"), u"201"_s);
         QVERIFY(!form.code->hasFocus());
+        // Closing with the close box keeps what was typed last.
+        form.name->setFocus();
+        QTRY_VERIFY(form.name->hasFocus());
+        form.name->setText(u"最後"_s);
+        form.close();
+        QCOMPARE(form.table().str(u"dp_name"), u"最後"_s);
         QVERIFY(app.desktop.messages.isEmpty());
     }
 
