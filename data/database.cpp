@@ -177,15 +177,19 @@ void Database::close(const QString &name)
     m_tables.remove(k);
 }
 
-void Database::closeAll()
+QStringList Database::closeAll()
 {
-    for (auto it = m_tables.cbegin(); it != m_tables.cend(); ++it) {
+    QStringList held;
+    for (auto it = m_tables.begin(); it != m_tables.end();) {
         if (isInUse(it.key())) {
-            throw Error(Error::InUse,
-                        u"資料表 "_s + it.key() + u" 仍由其他畫面使用中，請先關閉該畫面。"_s);
+            held << it.key();
+            ++it;
+        } else {
+            it = m_tables.erase(it);
         }
     }
-    m_tables.clear();
+    held.sort();
+    return held;
 }
 
 } // namespace dorvane

@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -45,9 +46,10 @@ public:
     // Throws Error(InUse) when a caller still holds it: a second object on the same file
     // would write over the first one's rows.
     void close(const QString &name);
-    // Forgets every table; throws Error(InUse) naming the first table a caller still holds,
-    // forgetting nothing.
-    void closeAll();
+    // Forgets every table nobody uses any more and returns the names of those a caller still
+    // holds; those stay as they are (the same object is handed out again), so no second
+    // object ever works on one file.
+    QStringList closeAll();
 
 private:
     struct Entry

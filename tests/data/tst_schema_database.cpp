@@ -422,13 +422,17 @@ void TestSchemaDatabase::closeRefusesWhileHeld()
     QTemporaryDir tmp;
     Database db(tmp.path());
     auto held = db.open(u"zip"_s);
+    auto other = db.open(u"kind"_s);
+    other.reset();
     try {
-        db.closeAll();
-        QFAIL("closeAll forgot a table still in use");
+        db.close(u"zip"_s);
+        QFAIL("close forgot a table still in use");
     } catch (const Error &e) {
         QCOMPARE(e.code(), Error::InUse);
         QCOMPARE(e.message(), u"資料表 zip 仍由其他畫面使用中，請先關閉該畫面。"_s);
     }
+    // closeAll lets go of what nobody holds and names what is still held.
+    QCOMPARE(db.closeAll(), QStringList{u"zip"_s});
     QCOMPARE(db.open(u"zip"_s).get(), held.get()); // still the shared one
     held.reset();
 
@@ -445,7 +449,7 @@ void TestSchemaDatabase::closeRefusesWhileHeld()
     fresh->setOrder(u"zip_no"_s);
     QVERIFY(fresh->seek(u"100"_s));
     fresh.reset();
-    db.closeAll();
+    QCOMPARE(db.closeAll(), QStringList());
 }
 
 void TestSchemaDatabase::postalAreaTemplateFitsTheTable()
