@@ -75,13 +75,30 @@ class tst_codetables : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    // Menu items 3-5 open the code screens modally; "離開>" closes them.
+    void menuItems_data()
+    {
+        QTest::addColumn<int>("item");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("3") << 3 << u"學校代碼作業視窗"_s;
+        QTest::newRow("4") << 4 << u"職種代碼作業視窗"_s;
+        QTest::newRow("5") << 5 << u"科別代碼作業視窗"_s;
+    }
     void menuItems()
     {
+        QFETCH(int, item);
+        QFETCH(QString, caption);
+        TestApp app;
         ScreenTable table;
         registerRegistrationScreens(table);
-        QVERIFY(table.has(3));
-        QVERIFY(table.has(4));
-        QVERIFY(table.has(5));
+        QString seen;
+        onModal([&seen](QWidget *w) {
+            seen = w->windowTitle();
+            w->findChild<QPushButton *>(u"exitcmd"_s)->click();
+        });
+        QVERIFY(table.open(item, app.ctx()));
+        QCOMPARE(seen, caption);
+        QVERIFY(app.desktop.messages.isEmpty());
     }
 
     void schoolScreen()
