@@ -8,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -33,6 +34,8 @@ int lowerDivisionCodes(Database &db)
     const int current = t.recno();
     int changed = 0;
     {
+        // Screens showing the candidates hear of it once, afterwards.
+        const QSignalBlocker quiet(t);
         WriteBatch batch(t);
         for (int recno : t.select()) {
             const QString code = t.rowAt(recno).str(u"p_cor");
@@ -44,6 +47,7 @@ int lowerDivisionCodes(Database &db)
             ++changed;
         }
     }
+    Q_EMIT t.rowsChanged();
     if (current > 0)
         t.go(current);
     return changed;

@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QList>
 #include <QRegularExpression>
+#include <QSignalBlocker>
 #include <QVariant>
 
 #include <cmath>
@@ -411,6 +412,9 @@ ImportResult importCandidates(Database &db, const Table &source, const ImportOpt
     result.rows = total;
     const int deptNameField = target.fieldIndex(u"p_deptname");
     {
+        // Screens showing the candidates would redraw on every field written; they are told
+        // once, at the end, that the rows changed.
+        const QSignalBlocker quiet(target);
         WriteBatch batch(target);
         for (int i = 0; i < total; ++i) {
             if (progress && i % step == 0)
@@ -447,6 +451,7 @@ ImportResult importCandidates(Database &db, const Table &source, const ImportOpt
                 target.go(recno);
         }
     }
+    Q_EMIT target.rowsChanged();
     if (progress)
         progress(total, total, QString());
     return result;

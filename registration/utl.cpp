@@ -14,6 +14,7 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -130,6 +131,8 @@ int checkDuplicateRegnos(Database &db, Desktop &desktop, const QString &appDir)
     int pairs = 0;
     int sheetRow = 2;
     {
+        // Screens showing the candidates hear of the marks once, afterwards.
+        const QSignalBlocker quiet(t);
         WriteBatch batch(t);
         for (int i = 1; i < rows.size(); ++i) {
             const Row first = t.rowAt(rows.at(i - 1));
@@ -146,6 +149,7 @@ int checkDuplicateRegnos(Database &db, Desktop &desktop, const QString &appDir)
             ++pairs;
         }
     }
+    Q_EMIT t.rowsChanged();
     t.top();
     const QString path = wb.saveToOutput(appDir);
     desktop.info(u"全部檢查完畢，有"_s + QString::number(pairs) + u"位准考證號碼重覆"_s);
@@ -161,6 +165,7 @@ int clearDepartmentCodes(Database &db, Desktop &desktop)
     t.clearFilter();
     int cleared = 0;
     {
+        const QSignalBlocker quiet(t);
         WriteBatch batch(t);
         for (int recno : t.select()) {
             if (t.rowAt(recno).isBlank(u"p_deptno"))
@@ -170,6 +175,7 @@ int clearDepartmentCodes(Database &db, Desktop &desktop)
             ++cleared;
         }
     }
+    Q_EMIT t.rowsChanged();
     t.top();
     desktop.info(u"共清除"_s + rjust(cleared, 6) + u"筆資料"_s);
     return cleared;

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
 
@@ -111,6 +112,9 @@ void tst_CandidateImport::mergesByIdAndTrade()
                               person(u"A123456789"_s, u"02"_s, u"0020001"_s, u"王大明"_s),
                               person(u"B223456780"_s, u"01"_s, u"0010002"_s, u"陳美玲"_s),
                           });
+    // The candidate screen redraws on every write it hears of; a bulk import tells it once.
+    QSignalSpy rowSpy(stu.get(), &Table::rowChanged);
+    QSignalSpy rowsSpy(stu.get(), &Table::rowsChanged);
     ImportOptions opts;
     int lastDone = -1, lastTotal = -1;
     const ImportResult r =
@@ -124,6 +128,8 @@ void tst_CandidateImport::mergesByIdAndTrade()
     QCOMPARE(lastDone, 3);
     QCOMPARE(lastTotal, 3);
     QCOMPARE(importDoneMessage(r), u"轉入    3筆，新增    2筆資料"_s);
+    QCOMPARE(rowSpy.count(), 0);
+    QVERIFY(rowsSpy.count() >= 1);
 
     QCOMPARE(stu->count(), 3);
     const int old = findCandidate(*stu, u"A123456789"_s, u"01"_s);
