@@ -34,6 +34,7 @@
 #include <QRegularExpressionValidator>
 #include <QSpinBox>
 #include <QStyle>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -455,7 +456,20 @@ studata::studata(AppContext &ctx) : basform(ctx, u"studata1"_s, u"regno"_s)
          {importButton, exportButton, utlButton, commandButton, backupButton, packButton})
         keepDisabled(b, true);
 
-    connect(&stu, &Table::rowsChanged, this, [this] { showFilter(); });
+    // Other screens move the shared table too (the print options list the candidates and leave
+    // studata1 on its first row): the screen then shows the row the table is on, so what is
+    // typed next goes into the candidate on the screen.
+    connect(&stu, &Table::rowsChanged, this, [this] {
+        showFilter();
+        if (m_checkPending)
+            return;
+        m_checkPending = true;
+        QTimer::singleShot(0, this, [this] {
+            m_checkPending = false;
+            if (table().recno() != m_shownRecno)
+                refresh();
+        });
+    });
     // The displays follow every write into the shown candidate (the division name after the
     // division is left, the senior colour, the trade after the admission number).
     connect(&stu, &Table::rowChanged, this, [this](int recno) {
@@ -529,6 +543,7 @@ void studata::showFilter()
 void studata::onRefresh()
 {
     Table &t = table();
+    m_shownRecno = t.recno();
     const bool row = t.recno() != 0;
     auto num = [&t, row](const QString &f) { return row ? t.integer(f) : 0; };
     const QString cor = row ? t.str(u"p_cor") : QString();

@@ -113,6 +113,8 @@ private:
     QList<QPushButton *> m_disabled;
     QString m_schoolCode;
     bool m_left = false;
+    int m_shownRecno = 0;
+    bool m_checkPending = false;
 };
 
 // Opens the candidate screen modeless.

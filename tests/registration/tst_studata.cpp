@@ -2,7 +2,9 @@
 #include "common/workbook.h"
 #include "data/database.h"
 #include "data/table.h"
+#include "registration/codepicker.h"
 #include "registration/filter.h"
+#include "registration/prn1.h"
 #include "registration/studata.h"
 #include "registration/studata_jobs.h"
 #include "tests/registration/candidatefiles.h"
@@ -17,7 +19,9 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
+#include <QTreeWidget>
 
 #include <memory>
 
@@ -140,6 +144,7 @@ private Q_SLOTS:
     void spreadsheetColumns();
     void spreadsheetFromPrintButton();
     void menuItemOpensModeless();
+    void pickers();
 };
 
 void TestStudata::idCheck_data()
@@ -692,6 +697,13 @@ void TestStudata::spreadsheetFromPrintButton()
     QCOMPARE(app.modeless.size(), 1);
     QCOMPARE(app.modeless.first()->windowTitle(), u"輸出列印選項"_s);
     QCOMPARE(stu->recno(), 2);
+    // Printing from there leaves studata1 on its first row, and the screen follows it.
+    auto *options = qobject_cast<prn1 *>(app.modeless.first().data());
+    QVERIFY(options);
+    options->printButton->click();
+    QCOMPARE(app.desktop.reports.size(), 1);
+    QCOMPARE(stu->recno(), 1);
+    QTRY_COMPARE(form->nameEdit->text(), u"王一"_s);
     app.closeModeless();
     QVERIFY2(app.desktop.ok(), qPrintable(app.desktop.failureText()));
 }
@@ -721,6 +733,62 @@ void TestStudata::menuItemOpensModeless()
     app.closeModeless();
     QVERIFY(app.modeless.isEmpty() || !app.modeless.first());
     QCOMPARE(stu->str(u"regno"), u"0010001"_s);
+}
+
+// Chooses the row with this code in the picker that is open, or cancels it with an empty code.
+void choose(const QString &code)
+{
+    QTimer::singleShot(0, [code] {
+        auto *picker = qobject_cast<CodePicker *>(QApplication::activeModalWidget());
+        if (!picker)
+            return;
+        if (code.isEmpty()) {
+            picker->reject();
+            return;
+        }
+        const auto found = picker->list->findItems(code, Qt::MatchExactly, 0);
+        if (!found.isEmpty())
+            picker->list->setCurrentItem(found.first());
+        picker->okButton->click();
+    });
+}
+
+void TestStudata::pickers()
+{
+    TestApp app;
+    addCodes(app.db());
+    auto dept = app.db().open(u"deptno"_s);
+    dept->appendBlank();
+    dept->setStr(u"dp_no", u"302"_s);
+    dept->setStr(u"dp_name", u"會計事務科"_s);
+    auto stu = app.db().open(u"studata1"_s);
+    addCandidate(*stu, candidate(u"0010001"_s, u"王一"_s));
+    auto form = openScreen(app, true);
+
+    // The school is chosen with Down, never typed.
+    form->schoolEdit->setFocus();
+    QTest::keyClicks(form->schoolEdit, u"xy"_s);
+    QCOMPARE(form->schoolEdit->text(), u"市立大安高工"_s);
+    choose(u"02"_s);
+    QTest::keyClick(form->schoolEdit, Qt::Key_Down);
+    QCOMPARE(stu->str(u"p_schno"), u"02"_s);
+    QCOMPARE(form->schoolEdit->text(), u"私立開南商工"_s);
+    QTRY_VERIFY(!form->schoolEdit->hasFocus());
+    choose(QString());
+    QTest::keyClick(form->schoolEdit, Qt::Key_Down);
+    QCOMPARE(stu->str(u"p_schno"), u"02"_s);
+
+    // The department picker gives the name; the department code stays.
+    choose(u"302"_s);
+    QTest::keyClick(form->deptNameEdit, Qt::Key_Down);
+    QCOMPARE(stu->str(u"p_deptname"), u"會計事務科"_s);
+    QCOMPARE(stu->str(u"p_deptno"), u"301"_s);
+    QCOMPARE(form->deptNameEdit->text(), u"會計事務科"_s);
+
+    // "看看" shows the candidates in a browse window.
+    form->viewButton->click();
+    QCOMPARE(app.desktop.browsed, QStringList{u"studata1"_s});
+    QVERIFY2(app.desktop.ok(), qPrintable(app.desktop.failureText()));
 }
 
 QTEST_MAIN(TestStudata)
