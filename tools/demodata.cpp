@@ -347,12 +347,12 @@ void report(const std::function<void(const QString &)> &progress, const QString 
 
 // Writes a table afresh beside its file and renames it into place, so an interrupted run
 // leaves the old table whole. The tags are built when the table is next opened.
-void rewrite(Database &db, const QString &name, qsizetype rows,
+void rewrite(Database &db, const TableDef &def, qsizetype rows,
              const std::function<void(Table &, qsizetype)> &fillRow)
 {
+    const QString &name = def.name;
     db.close(name);
-    const TableDef *def = findTableDef(name);
-    TableDef bare = *def;
+    TableDef bare = def;
     bare.tags.clear();
     const QString target = db.pathOf(name);
     const QString tmp = db.dataDir() + u"/."_s + name + u"-demo.dbf"_s;
@@ -372,6 +372,12 @@ void rewrite(Database &db, const QString &name, qsizetype rows,
         QFile::remove(tmp);
         throw Error(Error::WriteFailed, u"無法寫入 "_s + QDir::toNativeSeparators(target));
     }
+}
+
+void rewrite(Database &db, const QString &name, qsizetype rows,
+             const std::function<void(Table &, qsizetype)> &fillRow)
+{
+    rewrite(db, *findTableDef(name), rows, fillRow);
 }
 
 } // namespace
@@ -948,6 +954,39 @@ Report fill(Database &db, const QList<ZipArea> &zips, const Options &o,
     };
     writeRooms(u"claord"_s, written);
     writeRooms(u"claord1"_s, practical);
+
+    // The web registration's fee file: per school, per trade a flag and the head counts by
+    // test type, the first group for the highest grade, the second for the others. Numbering
+    // from it gives the same blocks as the candidates' admission numbers.
+    report(progress, u"寫入繳費檔…"_s);
+    using Heads = std::array<std::array<std::array<int, 2>, 5>, tradeCount + 1>;
+    std::vector<Heads> heads(size_t(schoolCount), Heads{});
+    for (const Cand &c : cands)
+        ++heads[c.school][c.trade][c.type][c.senior ? 0 : 1];
+    TableDef paid{u"paid"_s, {{u"schno"_s, 'C', 2, 0}}, {}};
+    paid.inDatabase = false;
+    for (int t = 1; t <= tradeCount; ++t) {
+        const QString kk = QString::number(t).rightJustified(2, u'0');
+        paid.fields.append({u"c"_s + kk, 'N', 1, 0});
+        paid.fields.append({u"n"_s + kk, 'C', 32, 0});
+    }
+    rewrite(db, paid, schoolCount, [&](Table &t, qsizetype s) {
+        t.setStr(u"schno", schools[size_t(s)].no);
+        for (int k = 1; k <= tradeCount; ++k) {
+            const QString kk = QString::number(k).rightJustified(2, u'0');
+            QString counts;
+            int total = 0;
+            for (int group = 0; group < 2; ++group) {
+                for (int type = 1; type <= 4; ++type) {
+                    const int n = std::min(heads[size_t(s)][k][type][group], 9999);
+                    total += n;
+                    counts += QString::number(n).rightJustified(4, u'0');
+                }
+            }
+            t.setNum(QString(u"c"_s + kk), total > 0 ? 1 : 0);
+            t.setStr(QString(u"n"_s + kk), counts);
+        }
+    });
     return rep;
 }
 

@@ -51,7 +51,8 @@ struct Report
 };
 
 // Replaces the rows of zip, schno, kind, deptno, studata1, claord and claord1 of the database
-// with generated ones. progress receives a short status text now and then.
+// with generated ones, and writes the fee file paid.dbf that the web registration would have
+// delivered for the same candidates. progress receives a short status text now and then.
 Report fill(Database &db, const QList<ZipArea> &zips, const Options &options,
             const std::function<void(const QString &)> &progress = {});
 

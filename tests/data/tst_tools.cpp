@@ -406,6 +406,39 @@ void TestTools::gendemoFillsTheDataFolder()
         for (int i = 0; i < s.size(); ++i)
             QCOMPARE(s.at(i), i + 1);
     }
+    // The fee file counts the same registrations: per school and trade, per test type, the
+    // highest grade in the first group and the others in the second.
+    QHash<QString, int> registered; // school + trade + type digit + senior
+    for (int rec : stu->select()) {
+        const Row c = stu->rowAt(rec);
+        ++registered[c.str(u"p_schno") + c.str(u"p_kindno") + QString::number(c.integer(u"p_012")) +
+                     QString::number(c.integer(u"senior") == 1 ? 1 : 0)];
+    }
+    auto paid = db.open(u"paid"_s);
+    QCOMPARE(paid->count(), 30);
+    int counted = 0;
+    for (int rec : paid->select()) {
+        const Row row = paid->rowAt(rec);
+        QCOMPARE(row.str(u"schno"), QString::number(rec).rightJustified(2, u'0'));
+        for (int k = 1; k <= 40; ++k) {
+            const QString kk = QString::number(k).rightJustified(2, u'0');
+            const QString counts = row.str(QString(u"n"_s + kk));
+            QCOMPARE(counts.size(), 32);
+            int total = 0;
+            for (int type = 1; type <= 4; ++type) {
+                const int senior = counts.mid((type - 1) * 4, 4).toInt();
+                const int others = counts.mid(16 + (type - 1) * 4, 4).toInt();
+                const QString key = row.str(u"schno") + kk + QString::number(type);
+                QCOMPARE(senior, registered.value(key + u'1'));
+                QCOMPARE(others, registered.value(key + u'0'));
+                total += senior + others;
+            }
+            QCOMPARE(row.integer(QString(u"c"_s + kk)), total > 0 ? 1 : 0);
+            counted += total;
+        }
+    }
+    QCOMPARE(counted, 800);
+
     // Every range row holds only candidates seated in its room.
     for (auto it = writtenRanges.cbegin(); it != writtenRanges.cend(); ++it) {
         for (const Range &r : it.value()) {
