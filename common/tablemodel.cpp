@@ -16,6 +16,7 @@ TableModel::TableModel(Table &table, QStringList headings, QObject *parent)
     : QAbstractTableModel(parent), m_table(table), m_headings(std::move(headings)),
       m_recnos(table.select())
 {
+    reindex();
     connect(&m_table, &Table::rowsChanged, this, &TableModel::refresh);
     connect(&m_table, &Table::rowChanged, this, &TableModel::onRowChanged);
 }
@@ -27,7 +28,15 @@ int TableModel::recnoAt(int row) const
 
 int TableModel::rowOf(int recno) const
 {
-    return int(m_recnos.indexOf(recno));
+    return m_rowOf.value(recno, -1);
+}
+
+void TableModel::reindex()
+{
+    m_rowOf.clear();
+    m_rowOf.reserve(m_recnos.size());
+    for (int r = 0; r < m_recnos.size(); ++r)
+        m_rowOf.insert(m_recnos.at(r), r);
 }
 
 int TableModel::rowCount(const QModelIndex &parent) const
@@ -191,38 +200,48 @@ void TableModel::follow(const QList<int> &now)
     if (sortedNow != sortedOld) {
         beginResetModel();
         m_recnos = now;
+        reindex();
         endResetModel();
         return;
     }
     // The same rows in another order: a layout change keeps the current cell and an open
     // editor on the row they belong to, where a reset would drop both.
     Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-    QHash<int, int> newRow;
-    for (int r = 0; r < now.size(); ++r)
-        newRow.insert(now.at(r), r);
     const QModelIndexList before = persistentIndexList();
+    QList<int> moved; // the record of each persistent index
+    moved.reserve(before.size());
+    for (const QModelIndex &i : before)
+        moved.append(m_recnos.at(i.row()));
+    m_recnos = now;
+    reindex();
     QModelIndexList after;
     after.reserve(before.size());
-    for (const QModelIndex &i : before)
-        after.append(index(newRow.value(m_recnos.at(i.row())), i.column()));
-    m_recnos = now;
+    for (qsizetype k = 0; k < before.size(); ++k)
+        after.append(index(rowOf(moved.at(k)), before.at(k).column()));
     changePersistentIndexList(before, after);
     Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
 void TableModel::onRowChanged(int recno)
 {
-    // Under an order or a filter a changed field may move the row or hide it.
-    if (!m_table.order().isEmpty() || m_table.hasFilter()) {
-        const QList<int> now = m_table.select();
-        if (now != m_recnos) {
-            follow(now);
-            return;
-        }
-    }
     const int row = rowOf(recno);
     if (row >= 0)
         Q_EMIT dataChanged(index(row, 0), index(row, columnCount() - 1));
+    // Under an order or a filter a changed field may move the row or hide it. Bulk work
+    // changes thousands of rows in one go, so the rows are looked at again once, when the
+    // work is done and the event loop turns, not after every field.
+    if ((!m_table.order().isEmpty() || m_table.hasFilter()) && !m_recheckQueued) {
+        m_recheckQueued = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_recheckQueued = false;
+                const QList<int> now = m_table.select();
+                if (now != m_recnos)
+                    follow(now);
+            },
+            Qt::QueuedConnection);
+    }
 }
 
 } // namespace dorvane

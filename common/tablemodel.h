@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QHash>
 #include <QList>
 #include <QStringList>
 
@@ -14,7 +15,9 @@ class Table;
 // field a column. Edits are written through to the table (and so to its file) at once; a
 // value the field cannot hold (a character Big5 lacks, a number too wide, no real date) is
 // refused, the cell keeps its value and onError is told why. The model follows the table:
-// rows that appear, vanish or move by another screen's work show at once.
+// rows that appear or vanish (Table::rowsChanged) show at once, a changed field shows in its
+// cell at once, and a row that a changed field moves in the order or hides under the filter
+// goes to its place when the event loop next turns (once for any number of changes).
 //
 // Texts are shown without their padding blanks, numbers with the field's decimals, dates as
 // ROC dates (yy/mm/dd), logical fields as check boxes.
@@ -51,13 +54,16 @@ public Q_SLOTS:
 private:
     void onRowChanged(int recno);
     void follow(const QList<int> &now);
+    void reindex();
     QString shown(int recno, int field) const;
 
     Table &m_table;
     QStringList m_headings;
     QList<int> m_recnos;
+    QHash<int, int> m_rowOf; // record number -> row
     std::function<void(const QString &)> m_onError;
     bool m_readOnly = false;
+    bool m_recheckQueued = false;
 };
 
 } // namespace dorvane

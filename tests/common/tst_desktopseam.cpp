@@ -170,10 +170,13 @@ private Q_SLOTS:
         QTest::keyClicks(editor, u"a"_s);
         QTest::keyClick(editor, Qt::Key_Return); // the grid commits on its next turn
         QTRY_COMPARE(table->rowAt(3).str(u"name"_s), u"a"_s);
-        QStringList shown;
-        for (int r = 0; r < view->model()->rowCount(); ++r)
-            shown.append(view->model()->data(view->model()->index(r, 0)).toString());
-        QCOMPARE(shown, (QStringList{u"a"_s, u"b"_s, u"c"_s}));
+        auto shown = [view] {
+            QStringList out;
+            for (int r = 0; r < view->model()->rowCount(); ++r)
+                out.append(view->model()->data(view->model()->index(r, 0)).toString());
+            return out;
+        };
+        QTRY_COMPARE(shown(), (QStringList{u"a"_s, u"b"_s, u"c"_s}));
         QCOMPARE(view->currentIndex().row(), 0); // the edited row stays current where it went
     }
 

@@ -199,7 +199,7 @@ private Q_SLOTS:
         // A changed key moves its row to where the order puts it.
         m_table->go(4);
         m_table->setStr(u"name"_s, u"丁一"_s);
-        QCOMPARE(names(), [&] {
+        QTRY_COMPARE(names(), [&] {
             QStringList expected;
             for (int recno : m_table->select())
                 expected.append(m_table->rowAt(recno).str(u"name"_s));
