@@ -42,6 +42,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryFile>
 
 #include <xlsxwriter.h>
@@ -507,8 +508,18 @@ void Workbook::autoFit(int firstCol, int lastCol)
 {
     Sheet &sheet = d->sheet();
     std::vector<double> widest(size_t(std::max(0, lastCol - firstCol + 1)), 0.0);
-    for (const auto &row : sheet.rows) {
+    // Merged headings span several columns; they would widen their first one needlessly, and
+    // the spreadsheet's own auto-fit leaves them out too.
+    QSet<QPair<int, int>> merged;
+    for (const Merge &m : sheet.merges) {
+        if (m.lastCol > m.firstCol)
+            merged.insert({m.firstRow, m.firstCol});
+    }
+    for (size_t r = 0; r < sheet.rows.size(); ++r) {
+        const auto &row = sheet.rows[r];
         for (int col = firstCol; col <= lastCol && col <= int(row.size()); ++col) {
+            if (!merged.isEmpty() && merged.contains({int(r) + 1, col}))
+                continue;
             const Cell &c = row[size_t(col - 1)];
             QString shown;
             if (c.kind == Cell::Text)
@@ -524,8 +535,6 @@ void Workbook::autoFit(int firstCol, int lastCol)
             widest[size_t(col - firstCol)] = std::max(widest[size_t(col - firstCol)], w);
         }
     }
-    // Merged headings span several columns; they would widen the first one needlessly, as the
-    // spreadsheet's own auto-fit leaves them out too.
     for (int col = firstCol; col <= lastCol; ++col) {
         const double w = widest[size_t(col - firstCol)];
         if (w > 0)

@@ -48,6 +48,7 @@ private Q_SLOTS:
     void saveToOutputNeverOverwrites();
     void saveReplacesOnlyWhenComplete();
     void tableExport();
+    void mergeOverRows();
 };
 
 void TestWorkbook::r1c1Cases_data()
@@ -146,6 +147,12 @@ void TestWorkbook::writtenWorkbookReadsBack()
     QVERIFY(!first.topBorder(6, 4));
     QVERIFY(!first.topBorder(5, 1));
     QCOMPARE(first.columnWidths.value(6), 30.0);
+    QCOMPARE(first.columnWidths.value(1), 14.0); // from the template
+
+    // Auto-fit leaves the merged heading (wide, bold, 16 points) out of column A.
+    wb.selectSheet(u"台北市"_s);
+    wb.autoFit(1, 1);
+    QCOMPARE(wb.columnWidth(1), Workbook::fitWidth(u"松山工農"_s, 12));
 
     const XlsxSheet third = readXlsxSheet(path, u"Sheet3"_s);
     QCOMPARE(third.cells, (QList<QStringList>{{u"第三頁"_s, u""_s, u""_s, u""_s},
@@ -358,6 +365,28 @@ void TestWorkbook::tableExport()
     QCOMPARE(wb.cell(4, 4), QVariant(u"98/03/04"_s));
     QCOMPARE(wb.cell(4, 5), QVariant(u"T"_s));
     QCOMPARE(QFileInfo(wb.saveToOutput(dir.path())).fileName().left(4), u"exp_"_s);
+}
+
+void TestWorkbook::mergeOverRows()
+{
+    // A heading merged over three rows, with cells beside it in each.
+    QTemporaryDir dir;
+    QFile f(dir.filePath(u"two.xlt.json"_s));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(R"({ "sheets": [ { "cells": [
+        { "row": 1, "col": 1, "text": "學校", "merge": "A1:A3" },
+        { "row": 1, "col": 2, "text": "學科" }, { "row": 2, "col": 2, "text": "人數" } ] } ] })");
+    f.close();
+    Workbook wb = Workbook::fromTemplate(dir.path(), u"two"_s);
+    wb.setNumber(2, 3, 7);
+    wb.setText(3, 2, u"及格"_s);
+    wb.setText(4, 1, u"松山工農"_s);
+    const QString path = dir.filePath(u"two.xlsx"_s);
+    wb.save(path);
+    QCOMPARE(readSpreadsheet(path), (QList<QStringList>{{u"學校"_s, u"學科"_s, u""_s},
+                                                        {u""_s, u"人數"_s, u"7"_s},
+                                                        {u""_s, u"及格"_s, u""_s},
+                                                        {u"松山工農"_s, u""_s, u""_s}}));
 }
 
 QTEST_MAIN(TestWorkbook)
