@@ -44,6 +44,8 @@ Shell::Shell(Session &session, ScreenTable screens, Desktop *desktop)
 Shell::~Shell()
 {
     m_window.closeScreens();
+    if (!m_menu->parent()) // never shown: the window does not own it yet
+        delete m_menu;
 }
 
 void Shell::start(bool showNotes)
@@ -114,9 +116,7 @@ int runProgram(QApplication &app, const QStringList &arguments)
     } else {
         shell.start();
     }
-    const int code = app.exec();
-    session.reset();
-    return code;
+    return app.exec();
 }
 
 } // namespace dorvane
