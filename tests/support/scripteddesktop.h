@@ -23,6 +23,7 @@ namespace dorvane {
 //     QCOMPARE(desk.messageTexts(), QStringList{u"轉入  120筆"_s});
 //     QCOMPARE(desk.lastMessage().icon, MsgIcon::Information);
 //     QVERIFY2(desk.ok(), qPrintable(desk.failureText())); // also: every scripted answer used
+//     VERIFY_DESKTOP(desk);                                // the same in one line
 //
 // A failure is reported at once with QTest::qFail (the test is marked failed even when the
 // question came from inside a modal dialog) and kept in failures(); an unscripted question is
@@ -125,3 +126,6 @@ private:
 };
 
 } // namespace dorvane
+
+// Fails the test unless the desktop saw no failure and used its whole script.
+#define VERIFY_DESKTOP(desk) QVERIFY2((desk).ok(), qPrintable((desk).failureText()))
