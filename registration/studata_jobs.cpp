@@ -108,13 +108,21 @@ QString zipFromAddress(Database &db, const QString &address)
     auto zip = db.open(u"zip"_s);
     const QList<int> rows =
         zip->select([&place](const Row &r) { return r.str(u"zip_name").contains(place); });
-    // First in name order (equal names keep the table's order).
+    // The district names repeat between counties (中正區, 大安區, 東區 ...): an area whose whole
+    // name is in the address wins, so 臺北市大安區 is not given 臺中市大安區's code. Otherwise
+    // the first in name order (equal names keep the table's order).
+    QString spelled = address;
+    spelled.replace(u'台', u'臺');
     int best = 0;
+    bool bestWhole = false;
     QByteArray bestKey;
     for (int recno : rows) {
-        const QByteArray key = Big5::encode(zip->rowAt(recno).padded(u"zip_name"));
-        if (best == 0 || key < bestKey) {
+        const Row r = zip->rowAt(recno);
+        const QByteArray key = Big5::encode(r.padded(u"zip_name"));
+        const bool whole = spelled.contains(QString(r.str(u"zip_name")).replace(u'台', u'臺'));
+        if (best == 0 || (whole && !bestWhole) || (whole == bestWhole && key < bestKey)) {
             best = recno;
+            bestWhole = whole;
             bestKey = key;
         }
     }

@@ -292,8 +292,11 @@ void TestStudata::postalCodeFromAddress_data()
     QTest::addColumn<QString>("address");
     QTest::addColumn<QString>("zip");
     QTest::newRow("市 and 區: the district") << u"臺北市士林區中正路100號"_s << u"111"_s;
-    // 大安區 is also in 臺中市, which comes first in name order.
-    QTest::newRow("first in name order") << u"臺北市大安區復興南路"_s << u"439"_s;
+    // 大安區 is also in 臺中市, which comes first in name order: the county in the address
+    // decides, also when written 台.
+    QTest::newRow("district of two counties") << u"臺北市大安區復興南路"_s << u"106"_s;
+    QTest::newRow("台 for 臺") << u"台中市大安區中松路"_s << u"439"_s;
+    QTest::newRow("county not in the address") << u"大安區復興南路"_s << u"439"_s;
     QTest::newRow("市 only") << u"新竹市東門街5號"_s << u"300"_s;
     QTest::newRow("鄉") << u"宜蘭縣大同鄉崙埤村"_s << u"267"_s;
     QTest::newRow("none of them") << u"中山北路二段"_s << QString();
