@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -129,6 +130,7 @@ private Q_SLOTS:
     void foreignCodePageRefusesWhatItLacks();
     void otherVersionsWithMemoFields_data();
     void otherVersionsWithMemoFields();
+    void damagedBytesNeverCrash();
     void killedWhileAppending();
     void readableByDbfread();
     void readableByGdal();
@@ -421,6 +423,39 @@ void TestDbfFiles::otherVersionsWithMemoFields()
     QCOMPARE(again->recordCount(), 2);
     QCOMPARE(again->rowAt(1).integer(u"sco"), 34);
     QCOMPARE(again->rawField(1, 1), memo);
+}
+
+void TestDbfFiles::damagedBytesNeverCrash()
+{
+    // Every damaged file either opens and reads, or is refused with an Error.
+    const QByteArray good = build(plain());
+    const QString file = path(u"damaged.dbf"_s);
+    QRandomGenerator rng(20261222);
+    int refused = 0;
+    for (int round = 0; round < 3000; ++round) {
+        QByteArray bytes = good;
+        const int hits = 1 + int(rng.bounded(4));
+        for (int i = 0; i < hits; ++i) {
+            // Mostly the header and descriptors, sometimes anywhere.
+            const int at = int(rng.bounded(round % 4 == 0 ? int(bytes.size()) : 32 + 4 * 32 + 1));
+            bytes[at] = char(rng.bounded(256));
+        }
+        if (round % 7 == 0)
+            bytes.truncate(int(rng.bounded(int(bytes.size()))));
+        write(file, bytes);
+        try {
+            auto t = Table::open(file);
+            for (int r = 1; r <= t->recordCount(); ++r) {
+                for (int f = 0; f < t->fields().size(); ++f)
+                    t->valueAt(r, f);
+            }
+            t->select();
+        } catch (const Error &e) {
+            QVERIFY(!e.message().isEmpty());
+            ++refused;
+        }
+    }
+    QVERIFY(refused > 0);
 }
 
 void TestDbfFiles::killedWhileAppending()
