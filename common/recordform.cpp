@@ -395,7 +395,7 @@ void sltbtn::setMode(int newMode)
 // --- basform1 ----------------------------------------------------------------------------
 
 basform1::basform1(AppContext &ctx, const QString &alias, const QString &keyField, QWidget *parent)
-    : QDialog(parent ? parent : ctx.parent), m_ctx(ctx), m_table(ctx.db.open(alias))
+    : QDialog(parent ? parent : ctx.parent), m_ctx(ctx), m_table(ctx.db.open(alias)), m_alias(alias)
 {
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
 
@@ -433,6 +433,22 @@ basform1::basform1(AppContext &ctx, const QString &alias, const QString &keyFiel
     connect(Sltbtn1->qrycmd, &QPushButton::clicked, this, run(&basform1::qrycmdClick));
     connect(Sltbtn1->prncmd, &QPushButton::clicked, this, run(&basform1::prncmdClick));
     connect(Sltbtn1->exitcmd, &QPushButton::clicked, this, run(&basform1::exitcmdClick));
+}
+
+void basform1::releaseTable()
+{
+    if (!m_table)
+        return;
+    m_released = m_table.get();
+    m_table.reset();
+}
+
+void basform1::reopenTable()
+{
+    if (m_table)
+        return;
+    m_table = m_ctx.db.open(m_alias);
+    m_released = nullptr;
 }
 
 basform1::~basform1()

@@ -184,8 +184,14 @@ public:
     ~basform1() override;
 
     AppContext &context() const { return m_ctx; }
-    Table &table() const { return *m_table; }
+    Table &table() const { return m_table ? *m_table : *m_released; }
     std::shared_ptr<Table> tablePtr() const { return m_table; }
+
+    // Lets go of the form's table while a screen that must hold it exclusively runs, and
+    // takes it again, shared, afterwards. The database keeps the table object meanwhile, so
+    // table(), the bindings and the navigation stay on it.
+    void releaseTable();
+    void reopenTable();
 
     QLabel *Label1; // heading, "標題名稱" until the screen sets it
     sltbtn *Sltbtn1;
@@ -256,6 +262,8 @@ private:
 
     AppContext &m_ctx;
     std::shared_ptr<Table> m_table;
+    Table *m_released = nullptr; // the table while it is let go of
+    QString m_alias;
     QWidget *m_body;
     QVBoxLayout *m_outer;
     QHBoxLayout *m_middle;

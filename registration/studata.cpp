@@ -12,11 +12,14 @@
 #include "registration/filter.h"
 #include "registration/inputrules.h"
 #include "registration/kind.h"
+#include "registration/output.h"
 #include "registration/prn1.h"
 #include "registration/research.h"
 #include "registration/schno.h"
 #include "registration/schph.h"
 #include "registration/studata_jobs.h"
+#include "registration/txtin1.h"
+#include "registration/utl.h"
 #include "registration/zip.h"
 
 #include <QApplication>
@@ -406,12 +409,32 @@ studata::studata(AppContext &ctx) : basform(ctx, u"studata1"_s, u"regno"_s)
         context().desktop.browse(table(), windowTitle());
         refresh();
     });
-    importButton = button(u"匯入"_s, u"轉入報名建檔資料(不排准考證號碼)"_s, [] {});
-    exportButton = button(u"匯出"_s, u"將目前的報名建檔資料轉出，可以併入其他檔中"_s, [] {});
+    importButton = button(u"匯入"_s, u"轉入報名建檔資料(不排准考證號碼)"_s, [this] {
+        registration::opentxtin1(context());
+        table().setOrder(u"regno"_s);
+        refresh();
+    });
+    exportButton = button(u"匯出"_s, u"將目前的報名建檔資料轉出，可以併入其他檔中"_s, [this] {
+        // The export holds the candidates exclusively.
+        releaseTable();
+        registration::openoutput(context());
+        reopenTable();
+        Recordbtn1->setCtrlalias(&table());
+        table().setOrder(u"regno"_s);
+        table().top();
+        refresh();
+    });
     filterButton = button(u"篩選"_s, u"使用篩選器查詢設定條件的資料"_s, [this] { applyFilter(); });
     markButton = button(u"記號"_s, u"篩選出所有有記號的資料"_s, [this] { filterMarked(); });
     unmarkButton = button(u"消記"_s, QString(), [this] { clearMarks(); });
-    utlButton = button(u"維護"_s, u"特殊維護資料功能"_s, [] {});
+    utlButton = button(u"維護"_s, u"特殊維護資料功能"_s, [this] {
+        const int row = table().recno();
+        registration::openutl(context());
+        table().setOrder(u"regno"_s);
+        if (row > 0)
+            table().go(row);
+        refresh();
+    });
     commandButton = button(u"命令"_s, u"使用命令視窗"_s, [] {});
     backupButton = button(u"備份"_s, u"將資料檔壓縮備份(放在\\mirva\\data)"_s, [] {});
     packButton = button(u"重整"_s, u"重整報名資料檔(pack)"_s, [] {});
@@ -452,8 +475,7 @@ studata::studata(AppContext &ctx) : basform(ctx, u"studata1"_s, u"regno"_s)
     statusRow->addWidget(statusText);
     page->addLayout(statusRow);
 
-    for (QPushButton *b :
-         {importButton, exportButton, utlButton, commandButton, backupButton, packButton})
+    for (QPushButton *b : {commandButton, backupButton, packButton})
         keepDisabled(b, true);
 
     // Other screens move the shared table too (the print options list the candidates and leave

@@ -357,7 +357,7 @@ void TestStudata::opensOnLastRowAndLeavesOnFirst()
     QVERIFY(!form->Recordbtn1->nxtcmd->isEnabled());
     QVERIFY(!form->nameEdit->isEnabled());
     QVERIFY(!form->spcButton->isEnabled());
-    QVERIFY(!form->importButton->isEnabled());
+    QVERIFY(!form->commandButton->isEnabled());
     const QColor senior = form->labelPanel->palette().color(QPalette::Window);
 
     form->Recordbtn1->precmd->click();
@@ -368,8 +368,10 @@ void TestStudata::opensOnLastRowAndLeavesOnFirst()
     // and the screens that are not there yet stay disabled.
     form->Sltbtn1->editcmd->click();
     QVERIFY(form->spcButton->isEnabled());
-    QVERIFY(!form->importButton->isEnabled());
+    QVERIFY(!form->commandButton->isEnabled());
     QVERIFY(!form->packButton->isEnabled());
+    QVERIFY(form->importButton->isEnabled() && form->exportButton->isEnabled() &&
+            form->utlButton->isEnabled());
     form->spcGroup->button(2)->click();
     QCOMPARE(stu->integer(u"spc"), 2);
     form->spcButton->click();

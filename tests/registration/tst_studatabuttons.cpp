@@ -1,0 +1,130 @@
+// The candidate screen's buttons that open the import, the export and the data checks.
+
+#include "common/context.h"
+#include "data/database.h"
+#include "data/table.h"
+#include "registration/output.h"
+#include "registration/studata.h"
+#include "registration/txtin1.h"
+#include "registration/utl.h"
+#include "tests/registration/candidatefiles.h"
+#include "tests/support/testapp.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QTimer>
+
+using namespace Qt::StringLiterals;
+using namespace dorvane;
+using namespace dorvane::registration;
+using namespace dorvane::testing;
+
+namespace {
+
+void addThree(Database &db)
+{
+    auto stu = db.open(u"studata1"_s);
+    for (const auto &[regno, name] :
+         {std::pair{u"0010002"_s, u"乙"_s}, std::pair{u"0010001"_s, u"甲"_s},
+          std::pair{u"0010003"_s, u"丙"_s}}) {
+        stu->appendBlank();
+        stu->setStr(u"regno", regno);
+        stu->setStr(u"p_name", name);
+        stu->setStr(u"p_kindno", u"01"_s);
+        stu->setStr(u"p_id", u"A00000000"_s + regno.right(1));
+    }
+}
+
+// Runs `inside` on the modal screen of type T that the click opens, then closes it.
+template <typename T>
+bool whileOpen(QAbstractButton *opener, const QString &closeCaption,
+               const std::function<void(T *)> &inside = {})
+{
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        auto *screen = qobject_cast<T *>(QApplication::activeModalWidget());
+        if (!screen)
+            return;
+        seen = true;
+        if (inside)
+            inside(screen);
+        findButton(screen, closeCaption)->click();
+    });
+    opener->click();
+    return seen;
+}
+
+} // namespace
+
+class tst_StudataButtons : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void exportHoldsCandidatesExclusively();
+    void importReturnsInAdmissionOrder();
+    void checksReturnToTheRow();
+};
+
+void tst_StudataButtons::exportHoldsCandidatesExclusively()
+{
+    TestApp app;
+    addThree(app.db());
+    studata screen(app.ctx());
+    auto *button = findButton(&screen, u"匯出"_s);
+    QVERIFY(button && button->isEnabled());
+    QCOMPARE(button->toolTip(), u"將目前的報名建檔資料轉出，可以併入其他檔中"_s);
+    screen.table().setOrder(u"p_name"_s);
+
+    QVERIFY(whileOpen<output>(button, u"結束作業(&X)"_s, [](output *o) {
+        findButton<QRadioButton>(o, u"HOMEPAGE"_s)->setChecked(true);
+        findButton(o, u"開始轉出(&T)"_s)->click();
+    }));
+    QCOMPARE(app.desktop.messageTexts(), QStringList{u"共轉出    3筆資料"_s});
+    QVERIFY(QFileInfo::exists(app.path(u"DATA1.dbf"_s)));
+    // back, shared, in admission-number order on the first candidate
+    QCOMPARE(screen.table().order(), u"regno"_s);
+    QCOMPARE(screen.table().str(u"regno"), u"0010001"_s);
+    QVERIFY(app.db().open(u"studata1"_s));
+    QVERIFY2(app.desktop.ok(), qPrintable(app.desktop.failureText()));
+}
+
+void tst_StudataButtons::importReturnsInAdmissionOrder()
+{
+    TestApp app;
+    addThree(app.db());
+    studata screen(app.ctx());
+    auto *button = findButton(&screen, u"匯入"_s);
+    QVERIFY(button && button->isEnabled());
+    QCOMPARE(button->toolTip(), u"轉入報名建檔資料(不排准考證號碼)"_s);
+    screen.table().setOrder(u"p_name"_s);
+    QVERIFY(whileOpen<txtin1>(button, u"結束作業(&X)"_s));
+    QCOMPARE(screen.table().order(), u"regno"_s);
+    QCOMPARE(screen.table().str(u"regno"), u"0010001"_s);
+    QVERIFY2(app.desktop.ok(), qPrintable(app.desktop.failureText()));
+}
+
+void tst_StudataButtons::checksReturnToTheRow()
+{
+    TestApp app;
+    addThree(app.db());
+    studata screen(app.ctx());
+    auto *button = findButton(&screen, u"維護"_s);
+    QVERIFY(button && button->isEnabled());
+    QCOMPARE(button->toolTip(), u"特殊維護資料功能"_s);
+    QVERIFY(screen.table().go(1)); // 0010002
+    QVERIFY(whileOpen<utl>(button, u"離開(&X)"_s, [](utl *u) {
+        // the duplicate check walks the table in ID order
+        findButton(u, u"執行(&G)"_s)->click();
+    }));
+    QCOMPARE(app.desktop.lastMessage().text, u"全部檢查完畢，有0位重覆報名"_s);
+    QCOMPARE(screen.table().order(), u"regno"_s);
+    QCOMPARE(screen.table().recno(), 1);
+    QVERIFY2(app.desktop.ok(), qPrintable(app.desktop.failureText()));
+}
+
+QTEST_MAIN(tst_StudataButtons)
+#include "tst_studatabuttons.moc"
