@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontDatabase>
 #include <QMessageBox>
 #include <QPageLayout>
 #include <QPageSize>
@@ -43,6 +44,21 @@ QPageLayout::Orientation orientationOf(const PageModel &model)
 {
     return model.pageSize.width() > model.pageSize.height() ? QPageLayout::Landscape
                                                             : QPageLayout::Portrait;
+}
+
+bool hasBoldWeight(const QString &family)
+{
+    static std::map<QString, bool> known;
+    auto it = known.find(family);
+    if (it == known.end()) {
+        bool bold = false;
+        for (const QString &style : QFontDatabase::styles(family)) {
+            if (QFontDatabase::weight(family, style) >= QFont::DemiBold)
+                bold = true;
+        }
+        it = known.emplace(family, bold).first;
+    }
+    return it->second;
 }
 
 void setUp(QPrinter &printer, const PageModel &model)
@@ -79,7 +95,12 @@ void paintPage(QPainter &painter, const PageModel &model, int page)
     auto px = [&](const QRectF &r) {
         return QRectF(r.x() * sx, r.y() * sy, r.width() * sx, r.height() * sy);
     };
-    std::map<std::tuple<QString, double, bool>, QFont> fonts;
+    struct Face
+    {
+        QFont font;
+        double emboldenPx = 0; // second stroke offset for a face without a bold weight
+    };
+    std::map<std::tuple<QString, double, bool>, Face> fonts;
     painter.setPen(QPen(Qt::black));
     for (const PageItem &item : model.pages.at(page).items) {
         if (item.kind == PageItem::Line) {
@@ -98,12 +119,21 @@ void paintPage(QPainter &painter, const PageModel &model, int page)
             f.setPointSizeF(item.pointSize);
             f.setBold(item.bold);
             f.setKerning(false);
-            it = fonts.emplace(key, QFont(f, painter.device())).first;
+            Face face{QFont(f, painter.device())};
+            // The Ming print face has one weight only, and a PDF does not carry a synthesised
+            // bold; such text is drawn a second time a hair to the right, which prints bold and
+            // still extracts as one text.
+            if (item.bold && !hasBoldWeight(item.fontFamily))
+                face.emboldenPx = item.pointSize * 0.045 / 72.0 * painter.device()->logicalDpiX();
+            it = fonts.emplace(key, face).first;
         }
-        painter.setFont(it->second);
+        painter.setFont(it->second.font);
         painter.setPen(QPen(Qt::black));
-        painter.drawText(px(item.rect), int(item.align) | Qt::TextSingleLine | Qt::TextDontClip,
-                         item.text);
+        const int flags = int(item.align) | Qt::TextSingleLine | Qt::TextDontClip;
+        const QRectF r = px(item.rect);
+        painter.drawText(r, flags, item.text);
+        if (it->second.emboldenPx > 0)
+            painter.drawText(r.translated(it->second.emboldenPx, 0), flags, item.text);
     }
 }
 
