@@ -3,6 +3,7 @@
 #include "data/table.h"
 
 #include <QFile>
+#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -108,6 +109,7 @@ private Q_SLOTS:
     void packRenumbersAndKeepsTags();
     void changingKeysInsideSelectLoop();
     void tagsFollowKeyChanges();
+    void randomChangesKeepEveryOrder();
     void writeBatchDefersUntilPointerLeaves();
     void copies();
     void zapEmpties();
@@ -557,6 +559,101 @@ void TestTable::tagsFollowKeyChanges()
     });
     QCOMPARE(rows, expected);
     QCOMPARE(walkBack(*t), expected);
+}
+
+void TestTable::randomChangesKeepEveryOrder()
+{
+    // Random appends, key changes and deletes, some inside batches, checked against a plain
+    // model of the rows after every step: each order, backwards too, and the unique order.
+    TableDef def;
+    def.fields = {{u"a"_s, 'C', 2, 0}, {u"x"_s, 'C', 3, 0}, {u"b"_s, 'N', 2, 0}};
+    def.tags = {{u"ab"_s, {u"a"_s, u"b"_s}, false}, {u"a"_s, {u"a"_s}, true}};
+    const QString file = path(u"random.dbf"_s);
+    auto t = Table::create(file, def);
+    struct Rec
+    {
+        QString a;
+        int b = -1; // blank until set
+        bool deleted = false;
+    };
+    QList<Rec> model;
+    QRandomGenerator rng(115);
+    const auto key = [&](int r) -> QString {
+        const int b = model[r - 1].b;
+        return Big5::pad(model[r - 1].a, 2) + (b < 0 ? u"  "_s : u"%1"_s.arg(b, 2));
+    };
+    const auto expected = [&](bool unique) {
+        QList<int> rows;
+        for (int r = 1; r <= model.size(); ++r) {
+            if (!model[r - 1].deleted)
+                rows.append(r);
+        }
+        std::stable_sort(rows.begin(), rows.end(), [&](int x, int y) {
+            const QByteArray kx = Big5::encode(unique ? Big5::pad(model[x - 1].a, 2) : key(x));
+            const QByteArray ky = Big5::encode(unique ? Big5::pad(model[y - 1].a, 2) : key(y));
+            return kx < ky;
+        });
+        if (unique) {
+            QList<int> firsts;
+            for (int r : rows) {
+                if (firsts.isEmpty() || model[firsts.last() - 1].a != model[r - 1].a)
+                    firsts.append(r);
+            }
+            return firsts;
+        }
+        return rows;
+    };
+    const QStringList values = {u""_s, u"A"_s, u"B"_s, u"中"_s, u"AB"_s, u"文"_s};
+    std::unique_ptr<WriteBatch> batch;
+    // Enough steps that the orders outgrow one chunk of entries and split.
+    for (int step = 0; step < 4000; ++step) {
+        const int op = int(rng.bounded(10));
+        if (op == 0) {
+            batch = batch ? nullptr : std::make_unique<WriteBatch>(*t);
+        } else if (op <= 3 || model.isEmpty()) {
+            t->appendBlank();
+            model.append(Rec{});
+            if (rng.bounded(2)) {
+                model.last().a = values[int(rng.bounded(int(values.size())))];
+                t->setStr(u"a", model.last().a);
+            }
+        } else {
+            const int r = 1 + int(rng.bounded(int(model.size())));
+            if (model[r - 1].deleted)
+                continue;
+            QVERIFY(t->go(r) || t->order() == u"a"_s);
+            if (t->recno() != r)
+                continue; // hidden in the unique order
+            if (op == 9) {
+                t->deleteRow();
+                model[r - 1].deleted = true;
+            } else if (op <= 6) {
+                model[r - 1].a = values[int(rng.bounded(int(values.size())))];
+                t->setStr(u"a", model[r - 1].a);
+                t->setStr(u"x", u"z"_s); // not a key field
+            } else {
+                model[r - 1].b = int(rng.bounded(100));
+                t->setNum(u"b", model[r - 1].b);
+            }
+        }
+        if (step % 10 == 0)
+            t->setOrder(rng.bounded(2) ? u"ab"_s : u"a"_s);
+        if (step % 3 != 0)
+            continue;
+        const bool unique = t->order() == u"a"_s;
+        const QList<int> want = expected(unique);
+        QCOMPARE(t->select(), want);
+        if (step % 51 == 0) {
+            QCOMPARE(walk(*t), want);
+            QCOMPARE(walkBack(*t), want);
+            QCOMPARE(t->count(), want.size());
+        }
+    }
+    batch.reset();
+    t.reset();
+    auto again = Table::open(file, &def);
+    again->setOrder(u"ab"_s);
+    QCOMPARE(again->select(), expected(false));
 }
 
 void TestTable::writeBatchDefersUntilPointerLeaves()
