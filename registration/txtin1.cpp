@@ -107,6 +107,10 @@ txtin1::txtin1(AppContext &ctx, QWidget *parent) : QDialog(parent), m_ctx(ctx)
     m_status->setAccessibleName(u"狀態"_s);
     layout->addWidget(m_status);
     m_progress = new QProgressBar;
+    // Its place is kept while hidden, so the buttons do not jump when an import starts.
+    QSizePolicy keep = m_progress->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    m_progress->setSizePolicy(keep);
     m_progress->setVisible(false);
     layout->addWidget(m_progress);
 
