@@ -38,6 +38,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -500,13 +501,34 @@ double Workbook::fitWidth(const QString &text, double pointSize)
     // Column widths count the width of a digit of the default font (about 7 pixels); a Big5
     // half-width character of a Ming face at p points is 2p/3 pixels wide, a Chinese one twice
     // that. The one character more keeps the text off the cell's edges.
-    const int bytes = Big5::width(text);
+    return widthForBytes(Big5::width(text), pointSize);
+}
+
+double Workbook::widthForBytes(int bytes, double pointSize)
+{
     return bytes == 0 ? 0 : bytes * pointSize / 10.5 + 1.0;
 }
 
 void Workbook::autoFit(int firstCol, int lastCol)
 {
     Sheet &sheet = d->sheet();
+    // Columns of a long export repeat the same texts; each is measured once.
+    QHash<QString, int> measured;
+    auto big5Width = [&measured](const QString &text) {
+        bool ascii = true;
+        for (QChar ch : text) {
+            if (ch.unicode() >= 0x80) {
+                ascii = false;
+                break;
+            }
+        }
+        if (ascii)
+            return int(text.size());
+        auto it = measured.constFind(text);
+        if (it == measured.constEnd())
+            it = measured.insert(text, Big5::width(text));
+        return it.value();
+    };
     std::vector<double> widest(size_t(std::max(0, lastCol - firstCol + 1)), 0.0);
     // Merged headings span several columns; they would widen their first one needlessly, and
     // the spreadsheet's own auto-fit leaves them out too.
@@ -521,15 +543,15 @@ void Workbook::autoFit(int firstCol, int lastCol)
             if (!merged.isEmpty() && merged.contains({int(r) + 1, col}))
                 continue;
             const Cell &c = row[size_t(col - 1)];
-            QString shown;
+            int bytes;
             if (c.kind == Cell::Text)
-                shown = c.text;
+                bytes = big5Width(c.text);
             else if (c.kind == Cell::Number)
-                shown = QString::number(c.number, 'g', 15);
+                bytes = int(QString::number(c.number, 'g', 15).size());
             else
                 continue;
             const CellStyle &s = d->styles[c.style];
-            double w = fitWidth(shown, s.size > 0 ? s.size : d->fontSize);
+            double w = widthForBytes(bytes, s.size > 0 ? s.size : d->fontSize);
             if (s.bold)
                 w *= 1.1;
             widest[size_t(col - firstCol)] = std::max(widest[size_t(col - firstCol)], w);

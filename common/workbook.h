@@ -57,6 +57,7 @@ public:
 
     // The column width autoFit gives a text in a font of that size (0 for an empty text).
     static double fitWidth(const QString &text, double pointSize);
+    static double widthForBytes(int big5Bytes, double pointSize);
 
     // Writes the .xlsx file. Throws Error(WriteFailed).
     void save(const QString &path) const;
