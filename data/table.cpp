@@ -819,6 +819,10 @@ struct Table::Impl
         case QFileDevice::RenameError:
             why = u"無法以新檔取代舊檔"_s;
             break;
+        case QFileDevice::OpenError:
+            why = QFileInfo(path).absoluteDir().exists() ? u"無法在資料夾中建立新檔"_s
+                                                         : u"資料夾不存在"_s;
+            break;
         default:
             why = u"寫入失敗"_s;
             break;
@@ -1161,15 +1165,24 @@ struct Table::Impl
         Dbf::putDateAndCount(h.data() + 1, quint32(newCount));
         if (!memoryOnly) {
             QSaveFile out(path);
-            if (!out.open(QIODevice::WriteOnly))
-                throw Error(Error::WriteFailed, writeError(out));
             const char eof = Dbf::EndOfFile;
-            if (out.write(h) != h.size() || out.write(newRecords) != newRecords.size() ||
-                out.write(&eof, 1) != 1 || !out.commit())
-                throw Error(Error::WriteFailed, writeError(out));
+            bool ok = out.open(QIODevice::WriteOnly);
+            ok = ok && out.write(h) == h.size() && out.write(newRecords) == newRecords.size() &&
+                 out.write(&eof, 1) == 1;
+            if (!ok) {
+                const Error failure(Error::WriteFailed, writeError(out));
+                out.cancelWriting();
+                throw failure;
+            }
+            // Some systems will not rename over a file that is open; the old file stays in
+            // place (and open again) when the rename fails.
             file.close();
+            const bool committed = out.commit();
             file.setFileName(path);
-            if (!file.open(QIODevice::ReadWrite | QIODevice::Unbuffered))
+            const bool reopened = file.open(QIODevice::ReadWrite | QIODevice::Unbuffered);
+            if (!committed)
+                throw Error(Error::WriteFailed, writeError(out));
+            if (!reopened)
                 throw Error(Error::WriteFailed, writeError(file));
         }
         head = h;

@@ -2,6 +2,7 @@
 #include "data/error.h"
 #include "data/table.h"
 
+#include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QSignalSpy>
@@ -107,6 +108,7 @@ private Q_SLOTS:
     void filterHidesRows();
     void deletedRowsInvisibleUntilPacked();
     void packRenumbersAndKeepsTags();
+    void failedPackChangesNothing();
     void changingKeysInsideSelectLoop();
     void tagsFollowKeyChanges();
     void randomChangesKeepEveryOrder();
@@ -503,6 +505,38 @@ void TestTable::packRenumbersAndKeepsTags()
     QCOMPARE(again->rowAt(4).str(u"regno"), u"10100009"_s);
     QVERIFY(!again->isDeleted(1) && !again->isDeleted(2) && !again->isDeleted(3));
     QCOMPARE(fileBytes(file).right(1), QByteArray("\x1a"));
+}
+
+void TestTable::failedPackChangesNothing()
+{
+    QVERIFY(QDir(m_dir->path()).mkdir(u"data"_s));
+    const QString file = path(u"data/cand.dbf"_s);
+    auto t = Table::create(file, candidates());
+    fill(*t, {{u"10100001", u"甲", u"A1", u"01", 1}, {u"10100002", u"乙", u"B1", u"01", 2}});
+    t->go(1);
+    t->deleteRow();
+    // The folder goes away under the open table: no new file can be written beside it.
+    QVERIFY(QDir(m_dir->path()).rename(u"data"_s, u"moved"_s));
+    for (const auto &job :
+         {std::function<void()>([&] { t->pack(); }), std::function<void()>([&] { t->zap(); })}) {
+        try {
+            job();
+            QFAIL("the table was rewritten without its folder");
+        } catch (const Error &e) {
+            QCOMPARE(e.code(), Error::WriteFailed);
+            QCOMPARE(e.message(), u"無法寫入資料檔 %1：資料夾不存在"_s.arg(file));
+        }
+        QCOMPARE(t->recordCount(), 2);
+        QVERIFY(t->isDeleted(1));
+        t->setOrder(u"regno"_s);
+        QVERIFY(t->seek(u"10100002"_s));
+        QCOMPARE(t->select(), (QList<int>{2}));
+    }
+    QVERIFY(QDir(m_dir->path()).rename(u"moved"_s, u"data"_s));
+    t.reset();
+    auto again = Table::open(file);
+    QCOMPARE(again->recordCount(), 2);
+    QVERIFY(again->isDeleted(1));
 }
 
 void TestTable::changingKeysInsideSelectLoop()
