@@ -179,6 +179,8 @@ void presentReport(QWidget *parent, const QString &layoutName, const PageModel &
         writePdf(pdfPath, pages, layoutName);
         return;
     case ReportDest::Printer: {
+        if (pages.pages.isEmpty())
+            return; // an empty run: no blank sheet of label stock comes out
         const QPrinterInfo info = QPrinterInfo::defaultPrinter();
         if (info.isNull())
             throw Error(Error::Other, u"找不到預設印表機，請先在系統中設定印表機。"_s);

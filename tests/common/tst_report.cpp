@@ -15,6 +15,7 @@
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QPrintPreviewDialog>
 #include <QPrinterInfo>
@@ -115,6 +116,7 @@ private Q_SLOTS:
     void pdfHoldsTheTexts();
     void printerAndPreview();
     void calibrationDialog();
+    void fontFamilies();
 };
 
 void TestReport::detailBreaksPages_data()
@@ -582,6 +584,30 @@ void TestReport::calibrationDialog()
     CalibrationDialog again(app.desktop, app.appDir, reread, u"list"_s);
     QCOMPARE(again.dxBox()->value(), 1.5);
     QVERIFY2(app.desktop.ok(), qPrintable(app.desktop.failureText()));
+}
+
+void TestReport::fontFamilies()
+{
+    QCOMPARE(resolveFontFamily(u"print"_s), printFontFamily());
+    QCOMPARE(resolveFontFamily(u""_s), printFontFamily());
+    QCOMPARE(resolveFontFamily(u"Screen"_s), screenFontFamily());
+    QCOMPARE(resolveFontFamily(u"DejaVu Sans"_s), u"DejaVu Sans"_s);
+    const QStringList installed = QFontDatabase::families();
+    if (installed.contains(u"AR PL UMing TW"_s))
+        QCOMPARE(printFontFamily(), u"AR PL UMing TW"_s);
+    if (installed.contains(u"Noto Sans CJK TC"_s))
+        QCOMPARE(screenFontFamily(), u"Noto Sans CJK TC"_s);
+    // Never empty, whatever is installed.
+    QVERIFY(!printFontFamily().isEmpty());
+    QVERIFY(!screenFontFamily().isEmpty());
+
+    // A label run without rows sends nothing to the printer, whether or not there is one.
+    PageModel empty = *layoutPages(
+        layoutOf(
+            uR"({ "kind": "label", "label": { "width": 60, "height": 30, "elements": [] } })"_s),
+        numbered(0));
+    QCOMPARE(empty.pages.size(), 0);
+    presentReport(nullptr, u"t"_s, empty, ReportDest::Printer);
 }
 
 QTEST_MAIN(TestReport)
