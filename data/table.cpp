@@ -1220,6 +1220,14 @@ QList<FieldDef> checkedFields(const QString &path, const TableDef &def)
         if (f.type != 'N' && f.type != 'F')
             f.decimals = 0;
     }
+    for (const TagDef &tag : def.tags) {
+        for (const QString &name : tag.fields) {
+            if (!seen.contains(name.toLower()))
+                throw Error(Error::NoSuchField,
+                            u"無法建立資料檔 %1：索引 %2 所需的欄位 %3 不在欄位中"_s.arg(
+                                native(path), tag.name, name));
+        }
+    }
     return fields;
 }
 

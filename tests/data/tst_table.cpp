@@ -827,6 +827,17 @@ void TestTable::errorsNameTheFile()
         QCOMPARE(e.message(), u"資料檔 %1 缺少欄位：p_id、p_kindno、p_sco1、p_bdate、ok"_s.arg(
                                   path(u"small.dbf"_s)));
     }
+    TableDef badTag = small;
+    badTag.tags = {{u"kind"_s, {u"p_kindno"_s}, false}};
+    try {
+        Table::create(path(u"badtag.dbf"_s), badTag);
+        QFAIL("created a table whose tag names a field it lacks");
+    } catch (const Error &e) {
+        QCOMPARE(e.code(), Error::NoSuchField);
+        QCOMPARE(e.message(), u"無法建立資料檔 %1：索引 kind 所需的欄位 p_kindno 不在欄位中"_s.arg(
+                                  path(u"badtag.dbf"_s)));
+    }
+    QVERIFY(!QFile::exists(path(u"badtag.dbf"_s)));
     try {
         Table::create(path(u"nodir/x.dbf"_s), small);
         QFAIL("created a file in a missing folder");
