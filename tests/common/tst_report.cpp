@@ -20,6 +20,7 @@
 #include <QPrintPreviewDialog>
 #include <QPrinterInfo>
 #include <QProcess>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -584,6 +585,20 @@ void TestReport::calibrationDialog()
     CalibrationDialog again(app.desktop, app.appDir, reread, u"list"_s);
     QCOMPARE(again.dxBox()->value(), 1.5);
     QVERIFY2(app.desktop.ok(), qPrintable(app.desktop.failureText()));
+
+    // Through its buttons, as the user finds them: a layout without a file is told, not thrown.
+    app.desktop.clearRecords();
+    CalibrationDialog none(app.desktop, app.appDir, app.settings(), u"nosuch"_s);
+    QPushButton *print = nullptr;
+    for (QPushButton *b : none.findChildren<QPushButton *>()) {
+        if (b->accessibleName() == u"列印校正頁")
+            print = b;
+    }
+    QVERIFY(print);
+    QTest::mouseClick(print, Qt::LeftButton);
+    QCOMPARE(app.desktop.messageTexts(), QStringList{u"找不到報表定義 form/nosuch.json"_s});
+    QCOMPARE(app.desktop.lastMessage().icon, MsgIcon::Critical);
+    QVERIFY(app.desktop.reports.isEmpty());
 }
 
 void TestReport::fontFamilies()
