@@ -19,8 +19,8 @@ struct AppContext
     Database &db;
     Desktop &desktop;
     Settings &settings;
-    QString appDir;              // the application folder
-    QWidget *parent = nullptr;   // the main window's area, parent of modal dialogs
+    QString appDir;            // the application folder
+    QWidget *parent = nullptr; // the main window's area, parent of modal dialogs
     // Shows a modeless screen inside the main window, which owns it and closes it at exit.
     std::function<void(QWidget *)> showModeless;
 

@@ -7,7 +7,7 @@
 // written yy/mm/dd, from 100 on yyy/mm/dd; both forms are read.
 namespace dorvane::RocDate {
 
-int rocYear(const QDate &date); // 0 for a null date
+int rocYear(const QDate &date);                 // 0 for a null date
 QDate fromRoc(int rocYear, int month, int day); // null when invalid
 
 // "92/01/01", "115/06/01"; empty for a null date.

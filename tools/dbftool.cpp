@@ -203,13 +203,13 @@ int dump(const QString &path)
 
 // ---- create ---------------------------------------------------------------------------
 
-std::optional<QList<FieldDef>> parseFieldList(const QString &spec, QString *why)
+std::optional<QList<FieldDef>> parseFieldList(const QString &fieldText, QString *why)
 {
     // Split on the commas between fields, not on those inside N(5,1).
     QStringList items;
     QString item;
     int depth = 0;
-    for (const QChar c : spec) {
+    for (const QChar c : fieldText) {
         if (c == u'(')
             ++depth;
         else if (c == u')')
@@ -367,10 +367,10 @@ QVariant convertCell(const FieldDef &f, const QString &raw, QString *problem)
     return {};
 }
 
-int create(const QString &outPath, const QString &spec)
+int create(const QString &outPath, const QString &fieldText)
 {
     QString why;
-    const std::optional<QList<FieldDef>> fields = parseFieldList(spec, &why);
+    const std::optional<QList<FieldDef>> fields = parseFieldList(fieldText, &why);
     if (!fields) {
         err() << why << u'\n';
         return 1;
