@@ -434,7 +434,9 @@ QList<QStringList> readXls(const QString &path)
 {
     const void *handle = nullptr;
     int rc = freexl_open(QFile::encodeName(path).constData(), &handle);
-    if (rc != FREEXL_OK) {
+    // freexl answers some files it cannot convert (a BIFF5 file marked with a Unicode code
+    // page) with success and no handle.
+    if (rc != FREEXL_OK || !handle) {
         if (handle)
             freexl_close(handle);
         damaged(path, u"不是可讀的 Excel 97-2003 或 5.0 試算表，代碼 %1"_s.arg(rc));
