@@ -11,6 +11,7 @@
 #include "tests/support/testapp.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QFileInfo>
 #include <QPushButton>
 #include <QRadioButton>
@@ -89,6 +90,18 @@ void tst_StudataButtons::exportHoldsCandidatesExclusively()
     QCOMPARE(screen.table().order(), u"regno"_s);
     QCOMPARE(screen.table().str(u"regno"), u"0010001"_s);
     QVERIFY(app.db().open(u"studata1"_s));
+
+    // Emptied by the export, the screen shows an empty table and goes on working.
+    app.desktop.expectQuestion(u"確定要清除主檔"_s, true);
+    QVERIFY(whileOpen<output>(button, u"結束作業(&X)"_s, [](output *o) {
+        findButton<QCheckBox>(o, u"轉出後清除"_s)->setChecked(true);
+        findButton(o, u"開始轉出(&T)"_s)->click();
+    }));
+    QCOMPARE(screen.table().count(), 0);
+    QCOMPARE(screen.table().recno(), 0);
+    QCOMPARE(app.db().open(u"studata1"_s)->count(), 0);
+    screen.Sltbtn1->newcmd->click();
+    QCOMPARE(screen.table().count(), 1);
     QVERIFY2(app.desktop.ok(), qPrintable(app.desktop.failureText()));
 }
 
