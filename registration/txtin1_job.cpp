@@ -404,9 +404,12 @@ ImportResult importCandidates(Database &db, const Table &source, const ImportOpt
         const int kindField = target.fieldIndex(u"p_kindno");
         const QList<int> rows = target.select();
         byKey.reserve(rows.size() + total);
-        for (int recno : rows)
-            byKey.insert(target.rawField(recno, idField) + target.rawField(recno, kindField),
-                         recno);
+        for (int recno : rows) {
+            const QByteArray key =
+                target.rawField(recno, idField) + target.rawField(recno, kindField);
+            if (!byKey.contains(key))
+                byKey.insert(key, recno);
+        }
     }
     ImportResult result;
     result.rows = total;
@@ -420,15 +423,19 @@ ImportResult importCandidates(Database &db, const Table &source, const ImportOpt
             if (progress && i % step == 0)
                 progress(i, total, u"轉入第 "_s + QString::number(i + 1) + u" 筆資料 .."_s);
             const Pending &p = pending.at(i);
+            // A row without a national ID identifies nobody: matching it on the blank key would
+            // fold every such row of the file, and every such candidate, into one.
+            const bool identified = !p.id.trimmed().isEmpty();
             const QByteArray key = Big5::encode(p.key);
-            const auto found = byKey.constFind(key);
+            const auto found = identified ? byKey.constFind(key) : byKey.constEnd();
             if (found != byKey.constEnd()) {
                 target.go(*found);
             } else {
                 target.appendBlank();
                 target.setStr(u"p_id", p.id);
                 target.setStr(u"p_kindno", p.kind);
-                byKey.insert(key, target.recno());
+                if (identified)
+                    byKey.insert(key, target.recno());
                 ++result.added;
             }
             const int recno = target.recno();

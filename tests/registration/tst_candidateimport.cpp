@@ -72,6 +72,8 @@ class tst_CandidateImport : public QObject
 private Q_SLOTS:
     void mergesByIdAndTrade();
     void sameIdAndTradeTwice();
+    void rowsWithoutIdNeverMerged();
+    void firstOfTwoEqualCandidatesUpdated();
     void division_data();
     void division();
     void chosenSchoolOverridesFile();
@@ -162,6 +164,39 @@ void tst_CandidateImport::sameIdAndTradeTwice()
     QCOMPARE(stu->str(u"p_name"), u"王大明"_s);
     QCOMPARE(stu->str(u"regno"), u"0010002"_s);
     QCOMPARE(stu->str(u"p_class"), u"B"_s);
+}
+
+void tst_CandidateImport::rowsWithoutIdNeverMerged()
+{
+    TestApp app;
+    auto stu = app.db().open(u"studata1"_s);
+    addCandidate(*stu, person(u""_s, u"01"_s, u"0010001"_s, u"林一"_s));
+    auto src = makeSource(app.path(u"src.dbf"_s), candidateColumns(),
+                          {person(u""_s, u"01"_s, u"0010002"_s, u"陳二"_s),
+                           person(u""_s, u"01"_s, u"0010003"_s, u"張三"_s)});
+    const ImportResult r = importCandidates(app.db(), *src, {});
+    QCOMPARE(importDoneMessage(r), u"轉入    2筆，新增    2筆資料"_s);
+    QStringList names;
+    stu->setOrder(u"regno"_s);
+    for (int recno : stu->select())
+        names << stu->rowAt(recno).str(u"p_name");
+    QCOMPARE(names, (QStringList{u"林一"_s, u"陳二"_s, u"張三"_s}));
+}
+
+void tst_CandidateImport::firstOfTwoEqualCandidatesUpdated()
+{
+    // Two candidates that already share ID and trade: the lower record is the one a seek on
+    // the key would find, so it is the one the file's row updates.
+    TestApp app;
+    auto stu = app.db().open(u"studata1"_s);
+    addCandidate(*stu, person(u"A123456789"_s, u"01"_s, u"0010001"_s, u"第一筆"_s));
+    addCandidate(*stu, person(u"A123456789"_s, u"01"_s, u"0010002"_s, u"第二筆"_s));
+    auto src = makeSource(app.path(u"src.dbf"_s), candidateColumns(),
+                          {person(u"A123456789"_s, u"01"_s, u"0010009"_s, u"更新"_s)});
+    const ImportResult r = importCandidates(app.db(), *src, {});
+    QCOMPARE(importDoneMessage(r), u"轉入    1筆，新增    0筆資料"_s);
+    QCOMPARE(stu->rowAt(1).str(u"p_name"), u"更新"_s);
+    QCOMPARE(stu->rowAt(2).str(u"p_name"), u"第二筆"_s);
 }
 
 void tst_CandidateImport::division_data()
