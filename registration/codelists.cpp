@@ -3,6 +3,8 @@
 #include "data/big5.h"
 #include "data/database.h"
 
+#include <QListWidget>
+
 #include <algorithm>
 
 namespace dorvane::registration {
@@ -22,6 +24,18 @@ QList<CodeName> codeNames(Database &db, const QString &table, const QString &cod
         return Big5::encode(a.code) < Big5::encode(b.code);
     });
     return out;
+}
+
+QListWidget *codeList(const QList<CodeName> &items)
+{
+    auto *list = new QListWidget;
+    list->setSelectionMode(QAbstractItemView::MultiSelection);
+    for (const auto &it : items) {
+        auto *item = new QListWidgetItem(it.code + u' ' + it.name);
+        item->setData(Qt::UserRole, it.code);
+        list->addItem(item);
+    }
+    return list;
 }
 
 } // namespace dorvane::registration

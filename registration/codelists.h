@@ -3,6 +3,8 @@
 #include <QList>
 #include <QString>
 
+class QListWidget;
+
 namespace dorvane {
 class Database;
 } // namespace dorvane
@@ -19,5 +21,8 @@ struct CodeName
 // The table's current row, order and filter are left alone, since other screens see them.
 QList<CodeName> codeNames(Database &db, const QString &table, const QString &codeField,
                           const QString &nameField);
+
+// A multi-select list of "code name" lines, each item carrying its code in Qt::UserRole.
+QListWidget *codeList(const QList<CodeName> &items);
 
 } // namespace dorvane::registration

@@ -176,18 +176,6 @@ QGroupBox *optionGroup(const QString &title, const QStringList &captions, QButto
     return box;
 }
 
-QListWidget *codeList(const QList<CodeName> &items)
-{
-    auto *list = new QListWidget;
-    list->setSelectionMode(QAbstractItemView::MultiSelection);
-    for (const auto &it : items) {
-        auto *item = new QListWidgetItem(it.code + u' ' + it.name);
-        item->setData(Qt::UserRole, it.code);
-        list->addItem(item);
-    }
-    return list;
-}
-
 } // namespace
 
 filter::filter(AppContext &ctx, QWidget *parent) : QDialog(parent), m_ctx(ctx)

@@ -103,18 +103,6 @@ void printCandidateList(AppContext &ctx, const Prn1Options &options, ReportDest 
 
 namespace {
 
-QListWidget *codeList(const QList<CodeName> &items)
-{
-    auto *list = new QListWidget;
-    list->setSelectionMode(QAbstractItemView::MultiSelection);
-    for (const auto &it : items) {
-        auto *item = new QListWidgetItem(it.code + u' ' + it.name);
-        item->setData(Qt::UserRole, it.code);
-        list->addItem(item);
-    }
-    return list;
-}
-
 QStringList chosen(const QListWidget *list)
 {
     QStringList out;
