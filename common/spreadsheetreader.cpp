@@ -85,7 +85,14 @@ public:
         m_zip = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &err);
         if (!m_zip)
             damaged(path, u"不是有效的 zip 壓縮檔"_s);
-        locateParts();
+        // A constructor that throws runs no destructor: the archive is let go of here.
+        try {
+            locateParts();
+        } catch (...) {
+            zip_discard(m_zip);
+            m_zip = nullptr;
+            throw;
+        }
     }
     ~XlsxFile()
     {
