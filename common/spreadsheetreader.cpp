@@ -31,6 +31,10 @@ QString XlsxSheet::text(int row, int col) const
 
 namespace {
 
+// The largest sheet of the .xlsx format.
+constexpr int maxRows = 1048576;
+constexpr int maxColumns = 16384;
+
 [[noreturn]] void damaged(const QString &path, const QString &why)
 {
     throw Error(Error::Malformed,
@@ -319,17 +323,22 @@ private:
             damaged(m_path, m_stylesPart + u"："_s + xml.errorString());
     }
 
-    // "AB12" -> row 12, column 28; false when it is no cell reference.
+    // "AB12" -> row 12, column 28; false when it is no cell reference or one outside the
+    // largest sheet a spreadsheet program makes (XFD1048576): the rows are built up to the
+    // cell, so a damaged reference must not ask for millions of them.
     static bool cellRef(QStringView ref, int *row, int *col)
     {
         int c = 0, i = 0;
-        while (i < ref.size() && ref.at(i).isLetter()) {
-            c = c * 26 + (ref.at(i).toUpper().unicode() - 'A' + 1);
+        while (i < ref.size() && i < 3) {
+            const char16_t ch = QChar::toUpper(ref.at(i).unicode());
+            if (ch < u'A' || ch > u'Z')
+                break;
+            c = c * 26 + (ch - u'A' + 1);
             ++i;
         }
         bool ok = false;
         const int r = ref.mid(i).toInt(&ok);
-        if (i == 0 || !ok || r < 1)
+        if (i == 0 || !ok || r < 1 || r > maxRows || c > maxColumns)
             return false;
         *row = r;
         *col = c;
@@ -357,6 +366,8 @@ private:
             if (n == u"row") {
                 const int r = xml.attributes().value(u"r"_s).toInt();
                 rowNo = r > 0 ? r : rowNo + 1;
+                if (rowNo > maxRows)
+                    damaged(m_path, partName + u" 的列號 "_s + QString::number(rowNo));
                 colNo = 0;
             } else if (n == u"col") {
                 const auto a = xml.attributes();

@@ -79,6 +79,13 @@ void TestSpreadsheetReader::damagedFiles_data()
     QTest::newRow("zip without workbook")
         << u"emptyzip"_s << u"檔案已損壞（缺少 xl/workbook.xml）"_s;
     QTest::newRow("broken sheet xml") << u"badxml"_s << u"檔案已損壞（xl/worksheets/sheet1.xml："_s;
+    // A damaged cell or row reference far outside any sheet is refused, not built up to.
+    QTest::newRow("column letters overflow")
+        << u"bigcol"_s << u"檔案已損壞（xl/worksheets/sheet1.xml 的儲存格位置 ZZZZZZZZ1）"_s;
+    QTest::newRow("cell beyond the last row")
+        << u"bigrow"_s << u"檔案已損壞（xl/worksheets/sheet1.xml 的儲存格位置 A99999999）"_s;
+    QTest::newRow("row beyond the last row")
+        << u"bigrowno"_s << u"檔案已損壞（xl/worksheets/sheet1.xml 的列號 2000000000）"_s;
     QTest::newRow("cut short xls")
         << u"truncatedxls"_s << u"檔案已損壞（不是可讀的 Excel 97-2003 或 5.0 試算表"_s;
     QTest::newRow("text file") << u"text"_s << u"不是 Excel 試算表（.xlsx 或 .xls）"_s;
@@ -108,14 +115,22 @@ void TestSpreadsheetReader::damagedFiles()
         static const char other[] = "hello";
         static const char workbook[] =
             "<workbook><sheets><sheet name=\"A\" sheetId=\"1\"/></sheets></workbook>";
-        static const char sheet[] = "<worksheet><sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></row>";
+        QByteArray sheet = "<worksheet><sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></row>";
+        if (kind == u"bigcol" || kind == u"bigrow")
+            sheet = "<worksheet><sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"" +
+                    QByteArray(kind == u"bigcol" ? "ZZZZZZZZ1" : "A99999999") +
+                    "\"><v>2</v></c></row></sheetData></worksheet>";
+        else if (kind == u"bigrowno")
+            sheet = "<worksheet><sheetData><row r=\"2000000000\"><c><v>1</v></c></row>"
+                    "</sheetData></worksheet>";
         if (kind == u"emptyzip") {
             zip_source_t *s = zip_source_buffer(z, other, sizeof other - 1, 0);
             QVERIFY(zip_file_add(z, "readme.txt", s, 0) >= 0);
         } else {
             zip_source_t *w = zip_source_buffer(z, workbook, sizeof workbook - 1, 0);
             QVERIFY(zip_file_add(z, "xl/workbook.xml", w, 0) >= 0);
-            zip_source_t *s = zip_source_buffer(z, sheet, sizeof sheet - 1, 0);
+            zip_source_t *s =
+                zip_source_buffer(z, sheet.constData(), zip_uint64_t(sheet.size()), 0);
             QVERIFY(zip_file_add(z, "xl/worksheets/sheet1.xml", s, 0) >= 0);
         }
         QCOMPARE(zip_close(z), 0);
