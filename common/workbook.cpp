@@ -662,7 +662,7 @@ public:
         const lxw_error err = workbook_close(m_book);
         m_book = nullptr;
         if (err != LXW_NO_ERROR)
-            fail(QString::fromUtf8(lxw_strerror(err)));
+            fail(reason(err));
     }
 
 private:
@@ -686,7 +686,30 @@ private:
     void check(lxw_error err) const
     {
         if (err != LXW_NO_ERROR)
-            fail(QString::fromUtf8(lxw_strerror(err)));
+            fail(reason(err));
+    }
+
+    // The writer's own texts are English; the user is told in Chinese.
+    static QString reason(lxw_error err)
+    {
+        switch (err) {
+        case LXW_ERROR_MEMORY_MALLOC_FAILED:
+            return u"記憶體不足"_s;
+        case LXW_ERROR_CREATING_XLSX_FILE:
+        case LXW_ERROR_CREATING_TMPFILE:
+            return u"無法建立檔案"_s;
+        case LXW_ERROR_READING_TMPFILE:
+        case LXW_ERROR_ZIP_FILE_OPERATION:
+        case LXW_ERROR_ZIP_FILE_ADD:
+        case LXW_ERROR_ZIP_CLOSE:
+            return u"磁碟已滿或無法寫入"_s;
+        case LXW_ERROR_MAX_STRING_LENGTH_EXCEEDED:
+            return u"儲存格的文字超過 32767 字"_s;
+        case LXW_ERROR_WORKSHEET_INDEX_OUT_OF_RANGE:
+            return u"儲存格超出工作表的範圍"_s;
+        default:
+            return u"試算表寫入錯誤（代碼 %1）"_s.arg(int(err));
+        }
     }
 
     lxw_format *format(quint16 style)
@@ -845,8 +868,10 @@ QString temporaryBeside(const QString &target)
     QTemporaryFile tmp(QFileInfo(target).absolutePath() + u"/.dorvane-XXXXXX.xlsx"_s);
     tmp.setAutoRemove(false);
     if (!tmp.open())
-        throw Error(Error::WriteFailed,
-                    u"無法寫入試算表 "_s + target + u"："_s + tmp.errorString());
+        throw Error(
+            Error::WriteFailed,
+            u"無法寫入試算表 "_s + target + u"："_s +
+                (QFileInfo(target).absoluteDir().exists() ? u"無法建立檔案"_s : u"資料夾不存在"_s));
     const QString name = tmp.fileName();
     tmp.close();
     return name;
@@ -873,8 +898,9 @@ void Workbook::save(const QString &path) const
     if (std::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(path).constData()) != 0) {
         if (!QFile::remove(path) || !QFile::rename(tmp, path)) {
             QFile::remove(tmp);
-            throw Error(Error::WriteFailed,
-                        u"無法寫入試算表 "_s + path + u"：無法取代原有的檔案"_s);
+            throw Error(Error::WriteFailed, u"無法寫入試算表 "_s + path +
+                                                (QFile::exists(path) ? u"：無法取代原有的檔案"_s
+                                                                     : u"：無法建立檔案"_s));
         }
     }
 }

@@ -183,6 +183,38 @@ private Q_SLOTS:
         QCOMPARE(app.desktop.lastMessage().icon, MsgIcon::Critical);
         QCOMPARE(QDir(app.appDir).entryList({u"DATA1*"_s}), QStringList());
     }
+
+    // An output name in a folder that is not there: one clear message naming the file, no
+    // "匯出完畢", nothing written.
+    void missingOutputFolder_data()
+    {
+        QTest::addColumn<int>("format");
+        QTest::addColumn<QString>("message"); // the file, then the reason
+        QTest::newRow("dbf") << int(ExportFormat::Dbf) << u"無法寫入檔案 %1.dbf：資料夾不存在"_s;
+        QTest::newRow("excel") << int(ExportFormat::Excel)
+                               << u"無法寫入試算表 %1.xlsx：資料夾不存在"_s;
+        QTest::newRow("text") << int(ExportFormat::Text) << u"無法寫入檔案 %1.txt：資料夾不存在"_s;
+    }
+    void missingOutputFolder()
+    {
+        QFETCH(int, format);
+        QFETCH(QString, message);
+        TestApp app;
+        auto t = departments(app);
+        output dialog(app.ctx(), t.get());
+        const QString name = QDir(app.appDir).filePath(u"nofolder/DATA1"_s);
+        dialog.outputName->setText(QDir::toNativeSeparators(name));
+        (format == int(ExportFormat::Excel)  ? dialog.formatExcel
+         : format == int(ExportFormat::Text) ? dialog.formatText
+                                             : dialog.formatDbf)
+            ->setChecked(true);
+        dialog.startButton->click();
+        QCOMPARE(app.desktop.messages.size(), 1);
+        QCOMPARE(app.desktop.lastMessage().icon, MsgIcon::Critical);
+        QCOMPARE(app.desktop.lastMessage().text, message.arg(name));
+        QVERIFY(app.desktop.workbooks.isEmpty());
+        QVERIFY(!QDir(app.appDir).exists(u"nofolder"_s));
+    }
 };
 
 QTEST_MAIN(tst_exportdialog)

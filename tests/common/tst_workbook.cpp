@@ -311,7 +311,7 @@ void TestWorkbook::saveReplacesOnlyWhenComplete()
     // A folder that is not there: the error names the file, nothing is written.
     const QString bad = dir.filePath(u"no/such/dir/x.xlsx"_s);
     const QString msg = errorOf([&] { second.save(bad); });
-    QVERIFY2(msg.startsWith(u"無法寫入試算表 "_s), qPrintable(msg));
+    QCOMPARE(msg, u"無法寫入試算表 "_s + bad + u"：資料夾不存在"_s);
     QVERIFY(!QFile::exists(bad));
 }
 
