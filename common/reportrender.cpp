@@ -145,8 +145,10 @@ void writePdf(const QString &path, const PageModel &pages, const QString &title)
         QTemporaryFile tmp(target.absolutePath() + u"/.dorvane-XXXXXX.pdf"_s);
         tmp.setAutoRemove(false);
         if (!tmp.open())
-            throw Error(Error::WriteFailed,
-                        u"無法寫入 PDF 檔 "_s + path + u"："_s + tmp.errorString());
+            throw Error(
+                Error::WriteFailed,
+                u"無法寫入 PDF 檔 "_s + path + u"："_s +
+                    (target.absoluteDir().exists() ? u"無法建立檔案"_s : u"資料夾不存在"_s));
         tmpName = tmp.fileName();
     }
     try {

@@ -511,8 +511,8 @@ void TestReport::pdfHoldsTheTexts()
     QVERIFY(pages.at(1).contains(u"共 70 人"_s));
     QVERIFY(!pages.at(1).contains(u"考生名冊"_s)); // the title only on the first page
 
-    QCOMPARE(errorOf([&] { writePdf(dir.filePath(u"no/dir/x.pdf"_s), *model); }).left(11),
-             u"無法寫入 PDF 檔 "_s);
+    QCOMPARE(errorOf([&] { writePdf(dir.filePath(u"no/dir/x.pdf"_s), *model); }),
+             u"無法寫入 PDF 檔 "_s + dir.filePath(u"no/dir/x.pdf"_s) + u"：資料夾不存在"_s);
 }
 
 void TestReport::printerAndPreview()
