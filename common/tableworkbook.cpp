@@ -5,6 +5,8 @@
 #include "data/rocdate.h"
 #include "data/table.h"
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace dorvane {
@@ -14,8 +16,15 @@ Workbook tableToWorkbook(const Table &table)
     Workbook wb;
     wb.setOutputName(table.name());
     const QList<FieldDef> &fields = table.fields();
-    for (int f = 0; f < fields.size(); ++f)
-        wb.setText(1, f + 1, fields.at(f).name);
+    for (int f = 0; f < fields.size(); ++f) {
+        const FieldDef &def = fields.at(f);
+        wb.setText(1, f + 1, def.name);
+        // Wide enough for the field's longest value, so that a name is not hidden under the
+        // next column; from the field's width, which costs nothing on a long table.
+        const int valueBytes = def.type == 'D' ? 9 : def.type == 'L' ? 1 : def.width;
+        const int bytes = std::max(valueBytes, int(def.name.size()));
+        wb.setColumnWidth(f + 1, std::min(255.0, Workbook::widthForBytes(bytes, wb.fontSize())));
+    }
     int row = 1;
     for (int recno : table.select()) {
         ++row;

@@ -364,6 +364,16 @@ void TestWorkbook::tableExport()
     QCOMPARE(wb.cell(4, 3).toDouble(), 71.5);
     QCOMPARE(wb.cell(4, 4), QVariant(u"98/03/04"_s));
     QCOMPARE(wb.cell(4, 5), QVariant(u"T"_s));
+    // Every text fits its column, the headings included: none hides under the next column.
+    for (int r = 1; r <= wb.lastRow(); ++r) {
+        for (int c = 1; c <= heads.size(); ++c) {
+            const QVariant v = wb.cell(r, c);
+            const QString text =
+                v.typeId() == QMetaType::Double ? QString::number(v.toDouble()) : v.toString();
+            QVERIFY2(wb.columnWidth(c) >= Workbook::fitWidth(text, wb.fontSize()),
+                     qPrintable(u"%1 in column %2"_s.arg(text).arg(c)));
+        }
+    }
     QCOMPARE(QFileInfo(wb.saveToOutput(dir.path())).fileName().left(4), u"exp_"_s);
 }
 
