@@ -667,6 +667,12 @@ void studata::prncmdClick()
 
 void studata::exportToSpreadsheet()
 {
+    // A failed export (no template, a full disk) must not leave "開啟 EXCEL..." standing.
+    struct ClearStatus
+    {
+        QLabel *label;
+        ~ClearStatus() { label->clear(); }
+    } clearStatus{statusText};
     ExportOptions options;
     options.status = [this](const QString &text) {
         statusText->setText(text);

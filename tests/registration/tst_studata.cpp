@@ -143,6 +143,7 @@ private Q_SLOTS:
     void tidyTelephonesAndNames();
     void spreadsheetColumns();
     void spreadsheetFromPrintButton();
+    void spreadsheetFailureClearsStatus();
     void menuItemOpensModeless();
     void pickers();
 };
@@ -710,6 +711,25 @@ void TestStudata::spreadsheetFromPrintButton()
     QCOMPARE(stu->recno(), 1);
     QTRY_COMPARE(form->nameEdit->text(), u"王一"_s);
     app.closeModeless();
+    QVERIFY2(app.desktop.ok(), qPrintable(app.desktop.failureText()));
+}
+
+void TestStudata::spreadsheetFailureClearsStatus()
+{
+    TestApp app;
+    auto stu = app.db().open(u"studata1"_s);
+    addCandidate(*stu, candidate(u"0010001"_s, u"王一"_s));
+    QVERIFY(QFile::remove(app.path(u"mirva1.xlt.json"_s)));
+    auto form = openScreen(app);
+    app.desktop.expectQuestion(u"轉出至 MS-EXCEL"_s, true);
+    form->Sltbtn1->prncmd->click();
+    QCOMPARE(app.desktop.messageTexts(),
+             QStringList{u"找不到試算表範本 "_s + app.path(u"mirva1.xlt.json"_s)});
+    QCOMPARE(app.desktop.lastMessage().icon, MsgIcon::Critical);
+    QVERIFY(app.desktop.workbooks.isEmpty());
+    QCOMPARE(form->statusText->text(), QString());
+    QCOMPARE(stu->order(), u"regno"_s);
+    QCOMPARE(stu->recno(), 1);
     QVERIFY2(app.desktop.ok(), qPrintable(app.desktop.failureText()));
 }
 
