@@ -251,12 +251,24 @@ bool parseA1Range(const QString &text, Merge *m)
            m->lastCol >= m->firstCol && m->lastRow <= kMaxRows && m->lastCol <= kMaxCols;
 }
 
-int positiveInt(const QJsonObject &o, const char *key, const QString &path, const QString &where)
+// Rows and columns beyond the largest sheet are refused here, naming the template, rather
+// than when the workbook is written (or built column by column up to a mistyped number).
+int positiveInt(const QJsonObject &o, const char *key, const QString &path, const QString &where,
+                int max)
 {
     const QJsonValue v = o.value(QLatin1StringView(key));
     if (!v.isDouble() || v.toDouble() < 1 || v.toDouble() != std::floor(v.toDouble()))
         malformed(path, where + u"的 "_s + QLatin1StringView(key) + u" 不是正整數"_s);
+    if (v.toDouble() > max)
+        malformed(path, where + u"的 "_s + QLatin1StringView(key) + u" 超出工作表範圍"_s);
     return v.toInt();
+}
+
+bool validSheetName(const QString &name)
+{
+    static const QRegularExpression bad(u"[\\[\\]:*?/\\\\]"_s);
+    return !name.isEmpty() && name.size() <= 31 && !name.contains(bad) && !name.startsWith(u'\'') &&
+           !name.endsWith(u'\'');
 }
 
 } // namespace
@@ -304,6 +316,9 @@ Workbook Workbook::fromTemplate(const QString &appDir, const QString &templateNa
             malformed(path, where + u"不是 JSON 物件"_s);
         Sheet sheet;
         sheet.name = so.value(u"name"_s).toString(u"Sheet%1"_s.arg(s + 1));
+        if (!validSheetName(sheet.name))
+            malformed(path, u"工作表名稱「"_s + sheet.name +
+                                u"」不能使用：最多 31 個字，不可含 [ ] : * ? / \\"_s);
         for (const Sheet &other : d.sheets) {
             if (other.name.compare(sheet.name, Qt::CaseInsensitive) == 0)
                 malformed(path, u"工作表名稱 "_s + sheet.name + u" 重複"_s);
@@ -313,20 +328,20 @@ Workbook Workbook::fromTemplate(const QString &appDir, const QString &templateNa
             const QString cw = where + u"的欄寬"_s;
             int first, last;
             if (c.contains(u"col"_s)) {
-                first = last = positiveInt(c, "col", path, cw);
+                first = last = positiveInt(c, "col", path, cw, kMaxCols);
             } else {
-                first = positiveInt(c, "first", path, cw);
-                last = positiveInt(c, "last", path, cw);
+                first = positiveInt(c, "first", path, cw, kMaxCols);
+                last = positiveInt(c, "last", path, cw, kMaxCols);
             }
             const double w = c.value(u"width"_s).toDouble(-1);
-            if (w < 0 || last < first)
+            if (w < 0 || w > 255 || last < first)
                 malformed(path, cw + u"不正確"_s);
             for (int col = first; col <= last; ++col)
                 sheet.widths[col] = w;
         }
         for (const QJsonValue &rv : so.value(u"rows"_s).toArray()) {
             const QJsonObject r = rv.toObject();
-            const int row = positiveInt(r, "row", path, where + u"的列高"_s);
+            const int row = positiveInt(r, "row", path, where + u"的列高"_s, kMaxRows);
             const double h = r.value(u"height"_s).toDouble(-1);
             if (h < 0)
                 malformed(path, where + u"的列高不正確"_s);
@@ -336,8 +351,8 @@ Workbook Workbook::fromTemplate(const QString &appDir, const QString &templateNa
         for (int i = 0; i < cells.size(); ++i) {
             const QJsonObject c = cells.at(i).toObject();
             const QString cw = where + u"的第 %1 個儲存格"_s.arg(i + 1);
-            const int row = positiveInt(c, "row", path, cw);
-            const int col = positiveInt(c, "col", path, cw);
+            const int row = positiveInt(c, "row", path, cw, kMaxRows);
+            const int col = positiveInt(c, "col", path, cw, kMaxCols);
             CellStyle style;
             style.bold = c.value(u"bold"_s).toBool();
             style.size = c.value(u"size"_s).toDouble(0);
@@ -434,9 +449,7 @@ void Workbook::renameSheet(const QString &from, const QString &to)
     const int i = d->sheetIndex(from);
     if (i < 0)
         throw Error(Error::Missing, d->describe() + u" 沒有工作表 "_s + from);
-    static const QRegularExpression bad(u"[\\[\\]:*?/\\\\]"_s);
-    if (to.isEmpty() || to.size() > 31 || to.contains(bad) || to.startsWith(u'\'') ||
-        to.endsWith(u'\''))
+    if (!validSheetName(to))
         throw Error(Error::BadValue,
                     u"工作表名稱「"_s + to + u"」不能使用：最多 31 個字，不可含 [ ] : * ? / \\"_s);
     const int other = d->sheetIndex(to);
@@ -638,7 +651,10 @@ namespace {
 class XlsxWriter
 {
 public:
-    XlsxWriter(const Workbook::Impl &wb, const QString &path) : m_wb(wb), m_path(path)
+    // path is the file written; messages name shownAs, the file the user asked for (the
+    // writer works on a temporary name beside it).
+    XlsxWriter(const Workbook::Impl &wb, const QString &path, const QString &shownAs)
+        : m_wb(wb), m_path(shownAs)
     {
         lxw_workbook_options options{};
         // Rows go out in order from the model, so the writer need not hold them all again.
@@ -879,10 +895,10 @@ QString temporaryBeside(const QString &target)
 
 } // namespace
 
-void Workbook::writeFile(const QString &path) const
+void Workbook::writeFile(const QString &path, const QString &shownAs) const
 {
     try {
-        XlsxWriter writer(*d, path);
+        XlsxWriter writer(*d, path, shownAs);
         writer.write();
     } catch (...) {
         QFile::remove(path);
@@ -893,7 +909,7 @@ void Workbook::writeFile(const QString &path) const
 void Workbook::save(const QString &path) const
 {
     const QString tmp = temporaryBeside(path);
-    writeFile(tmp);
+    writeFile(tmp, path);
     // rename() replaces the old file in one step where the system allows it.
     if (std::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(path).constData()) != 0) {
         if (!QFile::remove(path) || !QFile::rename(tmp, path)) {
@@ -913,7 +929,7 @@ QString Workbook::saveToOutput(const QString &appDir) const
     const QString stem = QDir(dir).filePath(
         outputName() + u"_"_s + QDateTime::currentDateTime().toString(u"yyyyMMdd-HHmmss"_s));
     const QString tmp = temporaryBeside(stem + u".xlsx"_s);
-    writeFile(tmp);
+    writeFile(tmp, stem + u".xlsx"_s);
     // QFile::rename never replaces an existing file, so a workbook already there is kept and
     // the next free suffix taken.
     for (int n = 1; n < 1000; ++n) {

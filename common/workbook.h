@@ -68,7 +68,7 @@ public:
     struct Impl; // the writer in workbook.cpp reads it
 
 private:
-    void writeFile(const QString &path) const;
+    void writeFile(const QString &path, const QString &shownAs) const;
     std::unique_ptr<Impl> d;
 };
 

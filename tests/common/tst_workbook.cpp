@@ -180,6 +180,18 @@ void TestWorkbook::templateErrors_data()
     QTest::newRow("duplicate sheet")
         << QByteArray("{ \"sheets\": [ { \"name\": \"Sheet1\" }, { \"name\": \"sheet1\" } ] }")
         << u" 格式錯誤：工作表名稱 sheet1 重複"_s;
+    // Found when the template is read, not when the workbook is written long after.
+    QTest::newRow("cell below the last row")
+        << QByteArray("{ \"sheets\": [ { \"cells\": [ { \"row\": 2000000, \"col\": 1, "
+                      "\"text\": \"x\" } ] } ] }")
+        << u" 格式錯誤：第 1 個工作表的第 1 個儲存格的 row 超出工作表範圍"_s;
+    QTest::newRow("column range past the last column")
+        << QByteArray("{ \"sheets\": [ { \"columns\": [ { \"first\": 1, \"last\": 2000000000, "
+                      "\"width\": 9 } ] } ] }")
+        << u" 格式錯誤：第 1 個工作表的欄寬的 last 超出工作表範圍"_s;
+    QTest::newRow("sheet name with a slash")
+        << QByteArray("{ \"sheets\": [ { \"name\": \"105/106\" } ] }")
+        << u" 格式錯誤：工作表名稱「105/106」不能使用：最多 31 個字，不可含 [ ] : * ? / \\"_s;
 }
 
 void TestWorkbook::templateErrors()
