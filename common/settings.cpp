@@ -143,7 +143,8 @@ bool Settings::load(QString *why)
             if (rest.at(0) == u'N' || rest.at(0) == u'n') {
                 bool ok = false;
                 const double d = body.trimmed().toDouble(&ok);
-                if (ok)
+                // "nan" and "inf" read as numbers, but no setting can be one.
+                if (ok && std::isfinite(d))
                     value = numberValue(d);
             } else if (rest.at(0) == u'C' || rest.at(0) == u'c') {
                 QString text;

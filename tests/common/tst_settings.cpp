@@ -131,6 +131,9 @@ private Q_SLOTS:
         QTest::newRow("garbled line kept apart")
             << true << QByteArray("s_area=N:3\nthis is no setting\ns_year=N:oops\n") << false
             << u"設定檔 %1 第 2 行無法辨識，該行已略過"_s << 3;
+        QTest::newRow("not a finite number")
+            << true << QByteArray("s_year=N:inf\ns_area=N:nan\n") << false
+            << u"設定檔 %1 第 1 行無法辨識，該行已略過"_s << 0;
         QTest::newRow("unknown type") << true << QByteArray("s_area=Q:1\n") << false
                                       << u"設定檔 %1 第 1 行無法辨識，該行已略過"_s << 0;
         QTest::newRow("comments and blank lines")
