@@ -21,6 +21,24 @@ QString nativePath(const QString &path)
     return QDir::toNativeSeparators(path);
 }
 
+// The system's own words for these are English; the user is told in Chinese.
+QString reason(int err)
+{
+    switch (err) {
+    case EACCES:
+    case EPERM:
+        return u"沒有寫入的權限"_s;
+    case EROFS:
+        return u"磁碟是唯讀的"_s;
+    case ENOSPC:
+        return u"磁碟已滿"_s;
+    case EISDIR:
+        return u"已有同名的資料夾"_s;
+    default:
+        return QString::fromLocal8Bit(std::strerror(err));
+    }
+}
+
 } // namespace
 
 Database::Database(const QString &dataDir) : m_dir(QDir::cleanPath(QDir(dataDir).absolutePath()))
@@ -35,9 +53,8 @@ Database::Database(const QString &dataDir) : m_dir(QDir::cleanPath(QDir(dataDir)
     const QByteArray lockPath = QFile::encodeName(m_dir + u"/dorvane.lck"_s);
     m_lockFd = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (m_lockFd < 0) {
-        throw Error(Error::WriteFailed, u"無法在資料夾 "_s + nativePath(m_dir) +
-                                            u" 建立鎖定檔："_s +
-                                            QString::fromLocal8Bit(std::strerror(errno)));
+        throw Error(Error::WriteFailed,
+                    u"無法在資料夾 "_s + nativePath(m_dir) + u" 建立鎖定檔："_s + reason(errno));
     }
     if (::flock(m_lockFd, LOCK_EX | LOCK_NB) != 0) {
         const int err = errno;
@@ -47,8 +64,8 @@ Database::Database(const QString &dataDir) : m_dir(QDir::cleanPath(QDir(dataDir)
             throw Error(Error::Locked, u"資料夾 "_s + nativePath(m_dir) +
                                            u" 已由另一個程式使用中，請先關閉另一個程式。"_s);
         }
-        throw Error(Error::Locked, u"無法鎖定資料夾 "_s + nativePath(m_dir) + u"："_s +
-                                       QString::fromLocal8Bit(std::strerror(err)));
+        throw Error(Error::Locked,
+                    u"無法鎖定資料夾 "_s + nativePath(m_dir) + u"："_s + reason(err));
     }
 
     try {

@@ -70,6 +70,7 @@ private Q_SLOTS:
     void halfMadeFolderGetsOnlyWhatIsMissing();
     void secondDatabaseOnTheFolderIsRefused();
     void anotherProcessIsRefused();
+    void lockFileThatCannotBeMadeIsToldInChinese();
     void oneSharedObjectPerTable();
     void exclusiveOpening();
     void freeTables();
@@ -261,6 +262,22 @@ void TestSchemaDatabase::secondDatabaseOnTheFolderIsRefused()
     }
     Database again(dir); // the lock went with the first one
     QCOMPARE(again.dataDir(), QDir(dir).absolutePath());
+}
+
+void TestSchemaDatabase::lockFileThatCannotBeMadeIsToldInChinese()
+{
+    QTemporaryDir tmp;
+    const QString dir = tmp.filePath(u"data"_s);
+    QVERIFY(QDir().mkpath(dir + u"/dorvane.lck"_s));
+    try {
+        Database db(dir);
+        QFAIL("a data folder without its lock file was opened");
+    } catch (const Error &e) {
+        QCOMPARE(e.code(), Error::WriteFailed);
+        QCOMPARE(e.message(), u"無法在資料夾 "_s + QDir::toNativeSeparators(dir) +
+                                  u" 建立鎖定檔：已有同名的資料夾"_s);
+    }
+    QVERIFY(!QFile::exists(dir + u"/studata1.dbf"_s));
 }
 
 void TestSchemaDatabase::anotherProcessIsRefused()
