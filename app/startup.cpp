@@ -25,8 +25,13 @@ namespace {
 
 void makeDir(const QString &path)
 {
-    if (!QDir().mkpath(path))
-        throw Error(Error::WriteFailed, u"無法建立資料夾 "_s + QDir::toNativeSeparators(path));
+    if (QDir().mkpath(path))
+        return;
+    const QFileInfo info(path);
+    throw Error(
+        Error::WriteFailed,
+        u"無法建立資料夾 "_s + QDir::toNativeSeparators(path) +
+            (info.exists() && !info.isDir() ? u"：已有同名的檔案"_s : u"：請檢查磁碟空間與權限"_s));
 }
 
 void copyMissing(const QDir &from, const QStringList &patterns, const QDir &to)
@@ -183,6 +188,14 @@ std::unique_ptr<Session> startSession(const QString &appDir, const StartOptions 
     session->db = std::make_unique<Database>(dataDir);
     session->notes = loadSettings(session->settings, options.today, firstStart);
 
+    // A build whose templates have gone would make an installation without templates,
+    // layouts or postal areas, and nothing would say why the screens that need them fail.
+    if (!options.templatesDir.isEmpty() && !QFileInfo(options.templatesDir).isDir() &&
+        (firstStart || !zipExisted)) {
+        session->notes.append(
+            u"找不到程式的範本資料夾 "_s + QDir::toNativeSeparators(options.templatesDir) +
+            u"，試算表範本、報表定義與郵遞區號沒有放進 "_s + QDir::toNativeSeparators(dir));
+    }
     const QString csv = QDir(options.templatesDir).filePath(u"zip.csv"_s);
     if (options.fillZip && !zipExisted && QFileInfo::exists(csv)) {
         try {

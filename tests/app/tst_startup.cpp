@@ -2,6 +2,7 @@
 #include "app/startup.h"
 #include "common/fonts.h"
 #include "data/database.h"
+#include "data/error.h"
 #include "data/rocdate.h"
 #include "tests/support/testapp.h"
 
@@ -155,6 +156,42 @@ private Q_SLOTS:
         QCOMPARE(stu->count(), 1);
         stu->top();
         QCOMPARE(stu->str(u"p_name"_s), u"王小明"_s);
+    }
+
+    void applicationFolderThatIsAFile()
+    {
+        const QString file = fresh(u"plain_file"_s);
+        writeFile(file, "not a folder");
+        try {
+            startSession(file, StartOptions{.templatesDir = m_templates});
+            QFAIL("a plain file was taken for the application folder");
+        } catch (const Error &e) {
+            QCOMPARE(e.code(), Error::WriteFailed);
+            QCOMPARE(e.message(),
+                     u"無法建立資料夾 "_s + QDir::toNativeSeparators(file) + u"：已有同名的檔案"_s);
+        }
+        QCOMPARE(readFile(file), QByteArray("not a folder"));
+    }
+
+    void missingBuildTemplatesAreTold()
+    {
+        const QString dir = fresh(u"no_templates"_s);
+        const QString gone = fresh(u"templates_gone"_s);
+        StartOptions options;
+        options.templatesDir = gone;
+        options.today = QDate(2026, 12, 22);
+        const QString note = u"找不到程式的範本資料夾 "_s + QDir::toNativeSeparators(gone) +
+                             u"，試算表範本、報表定義與郵遞區號沒有放進 "_s +
+                             QDir::toNativeSeparators(dir);
+        {
+            auto session = startSession(dir, options);
+            QCOMPARE(session->notes, QStringList{note});
+            QVERIFY(QFileInfo(dir + u"/form"_s).isDir());
+            QCOMPARE(session->db->open(u"zip"_s)->count(), 0);
+        }
+        // Once made, the installation is its own: a later start says nothing.
+        auto again = startSession(dir, options);
+        QVERIFY(again->notes.isEmpty());
     }
 
     void damagedSettingsFile_data()
