@@ -217,8 +217,10 @@ studata::studata(AppContext &ctx) : basform(ctx, u"studata1"_s, u"regno"_s)
             }
         }
     };
-    addRow(u"[郵遞區號]"_s, zipEdit);
+    // In the order the fields are typed (and Tab goes): the address first, whose district
+    // gives the postal code.
     addRow(u"[通訊地址]"_s, addEdit, nullptr, 3);
+    addRow(u"[郵遞區號]"_s, zipEdit);
 
     telEdit = edit(u"p_tel"_s, false, u"輸入大哥大嘛可以哦!但是不要有()-"_s);
     telEdit->setValidator(

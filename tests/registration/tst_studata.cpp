@@ -130,6 +130,7 @@ private Q_SLOTS:
     void idCheckSums();
     void regnoSetsTypeAndTrade();
     void divisionCheck();
+    void tabFollowsTheRows();
     void birthDate_data();
     void birthDate();
     void postalCodeFromAddress_data();
@@ -260,6 +261,29 @@ void TestStudata::divisionCheck()
     typeAndLeave(form->corEdit, QString(), form->nameEdit);
     QCOMPARE(app.desktop.messageTexts(), QStringList{u"正確範圍 <A-L>"_s});
     QCOMPARE(stu->str(u"p_cor"), u"K"_s);
+    QVERIFY2(app.desktop.ok(), qPrintable(app.desktop.failureText()));
+}
+
+void TestStudata::tabFollowsTheRows()
+{
+    TestApp app;
+    auto stu = app.db().open(u"studata1"_s);
+    addCandidate(*stu, candidate(u"0010001"_s, u"王小明"_s));
+    auto form = openScreen(app, true);
+    const QList<QWidget *> fields = {
+        form->regnoEdit, form->nameEdit, form->idEdit,     form->bdateEdit,    form->addEdit,
+        form->zipEdit,   form->telEdit,  form->schoolEdit, form->deptNameEdit, form->gradeSpin,
+        form->classEdit, form->corEdit,  form->markEdit,   form->memoEdit};
+    form->regnoEdit->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), form->regnoEdit);
+    for (int i = 1; i < fields.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QTRY_COMPARE(QApplication::focusWidget(), fields.at(i));
+        // Never back up the screen: the next field is on the same row or below.
+        const int above = fields.at(i - 1)->mapTo(form.get(), QPoint()).y();
+        QVERIFY2(fields.at(i)->mapTo(form.get(), QPoint()).y() >= above,
+                 qPrintable(fields.at(i)->objectName()));
+    }
     QVERIFY2(app.desktop.ok(), qPrintable(app.desktop.failureText()));
 }
 
