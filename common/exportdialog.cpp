@@ -10,6 +10,7 @@
 
 #include <QButtonGroup>
 #include <QDir>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -44,10 +45,19 @@ QString exportTable(AppContext &ctx, Table *formTable, const ExportOptions &opti
     const QString base = QDir(ctx.appDir).absoluteFilePath(name);
     QString written;
     switch (options.format) {
-    case ExportFormat::Dbf:
+    case ExportFormat::Dbf: {
         written = base + u".dbf"_s;
+        // A name typed after a table of the data folder would put the export in its place.
+        const QFileInfo target(written);
+        const QString dataDir = QFileInfo(ctx.db.dataDir()).canonicalFilePath();
+        if (!dataDir.isEmpty() && target.absoluteDir().canonicalPath() == dataDir &&
+            ctx.db.exists(target.completeBaseName()))
+            throw Error(Error::WriteFailed,
+                        u"無法寫入檔案 %1：這是資料庫中資料表 %2 的檔案"_s.arg(
+                            QDir::toNativeSeparators(written), target.completeBaseName()));
         table->copyToDbf(written);
         break;
+    }
     case ExportFormat::Text:
         written = base + u".txt"_s;
         table->copyToText(written);

@@ -184,6 +184,28 @@ private Q_SLOTS:
         QCOMPARE(QDir(app.appDir).entryList({u"DATA1*"_s}), QStringList());
     }
 
+    // An output name that is a table of the data folder: refused, that table keeps its rows.
+    void outputOverADatabaseTable()
+    {
+        TestApp app;
+        auto t = departments(app);
+        auto schools = app.db().open(u"schno"_s);
+        schools->appendBlank();
+        schools->setStr(u"no"_s, u"01"_s);
+        output dialog(app.ctx(), t.get());
+        const QString name = QDir(app.db().dataDir()).filePath(u"schno"_s);
+        dialog.outputName->setText(QDir::toNativeSeparators(name));
+        dialog.startButton->click();
+        QCOMPARE(app.desktop.messageTexts(),
+                 QStringList{u"無法寫入檔案 %1.dbf：這是資料庫中資料表 schno 的檔案"_s.arg(
+                     QDir::toNativeSeparators(name))});
+        QCOMPARE(app.desktop.lastMessage().icon, MsgIcon::Critical);
+        const auto onDisk = Database::openFile(name + u".dbf"_s);
+        QCOMPARE(onDisk->count(), 1);
+        onDisk->top();
+        QCOMPARE(onDisk->str(u"no"_s), u"01"_s);
+    }
+
     // An output name in a folder that is not there: one clear message naming the file, no
     // "匯出完畢", nothing written.
     void missingOutputFolder_data()
