@@ -178,6 +178,9 @@ Session::~Session() = default;
 
 std::unique_ptr<Session> startSession(const QString &appDir, const StartOptions &options)
 {
+    // An empty name would make the current folder (often the program's own) the installation.
+    if (appDir.trimmed().isEmpty())
+        throw Error(Error::BadValue, u"沒有指定應用程式資料夾（--app-dir 後面是空的）"_s);
     const QString dir = QDir::cleanPath(QDir(appDir).absolutePath());
     const bool firstStart = !QFileInfo::exists(QDir(dir).filePath(u"data"_s));
     prepareAppFolder(dir, options.templatesDir);

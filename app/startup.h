@@ -56,7 +56,8 @@ struct StartOptions
 
 // Everything start-up does before a window opens: the folder, the settings, the database
 // (every table, created when missing). Throws Error(Locked) when another program holds the
-// data folder, Error(WriteFailed) when the folder cannot be made.
+// data folder, Error(WriteFailed) when the folder cannot be made, Error(BadValue) for an empty
+// folder name.
 std::unique_ptr<Session> startSession(const QString &appDir, const StartOptions &options = {});
 
 // Qt's own texts in Traditional Chinese and the screens' font.

@@ -173,6 +173,23 @@ private Q_SLOTS:
         QCOMPARE(readFile(file), QByteArray("not a folder"));
     }
 
+    void emptyApplicationFolderNameIsRefused()
+    {
+        const QString here = fresh(u"current"_s);
+        QVERIFY(QDir().mkpath(here));
+        const QString before = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(here));
+        QString told;
+        try {
+            startSession(u" "_s, StartOptions{.templatesDir = m_templates});
+        } catch (const Error &e) {
+            told = e.message();
+        }
+        QVERIFY(QDir::setCurrent(before));
+        QCOMPARE(told, u"沒有指定應用程式資料夾（--app-dir 後面是空的）"_s);
+        QVERIFY(QDir(here).isEmpty());
+    }
+
     void missingBuildTemplatesAreTold()
     {
         const QString dir = fresh(u"no_templates"_s);
