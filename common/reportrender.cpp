@@ -20,6 +20,7 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QScreen>
 #include <QTemporaryFile>
 #include <QToolBar>
 
@@ -229,6 +230,14 @@ void presentReport(QWidget *parent, const QString &layoutName, const PageModel &
                 QMessageBox::critical(&dialog, u"訊息視窗"_s, e.message());
             }
         });
+    }
+    // The dialog's own size leaves most of the tool bar, print and "PDF" included, behind
+    // its overflow arrow; open it large enough to show the page and every button.
+    if (const QScreen *screen = dialog.screen()) {
+        const QRect room = screen->availableGeometry();
+        const QToolBar *bar = dialog.findChild<QToolBar *>();
+        const int wanted = std::max(room.width() * 3 / 4, bar ? bar->sizeHint().width() + 24 : 0);
+        dialog.resize(std::min(wanted, room.width()), room.height() * 9 / 10);
     }
     dialog.exec();
 }

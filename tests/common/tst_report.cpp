@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolBar>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -526,6 +527,7 @@ void TestReport::printerAndPreview()
     QTemporaryDir dir;
     const QString kept = dir.filePath(u"kept"_s); // ".pdf" is added
     bool sawPdf = false;
+    bool pdfShown = false;
     bool asked = false;
     bool closed = false;
     QTimer::singleShot(0, this, [&] {
@@ -534,6 +536,10 @@ void TestReport::printerAndPreview()
         QCOMPARE(dialog->windowTitle(), u"預覽列印 - t"_s);
         auto *pdf = dialog->findChild<QAction *>(u"pdfAction"_s);
         sawPdf = pdf && pdf->text() == u"PDF"_s;
+        // On the tool bar itself, not behind its overflow arrow.
+        auto *bar = dialog->findChild<QToolBar *>();
+        QWidget *pdfButton = bar && pdf ? bar->widgetForAction(pdf) : nullptr;
+        pdfShown = QTest::qWaitFor([pdfButton] { return pdfButton && pdfButton->isVisible(); });
         if (pdf) {
             QTimer::singleShot(0, this, [&] {
                 QTRY_VERIFY(qobject_cast<QFileDialog *>(QApplication::activeModalWidget()));
@@ -550,6 +556,7 @@ void TestReport::printerAndPreview()
     presentReport(nullptr, u"t"_s, model, ReportDest::Preview);
     QVERIFY(closed);
     QVERIFY(sawPdf);
+    QVERIFY(pdfShown);
     QVERIFY(asked);
     QVERIFY(QFileInfo::exists(kept + u".pdf"_s));
     const QString text = pdfText(kept + u".pdf"_s);
