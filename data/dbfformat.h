@@ -30,6 +30,10 @@ QByteArray codecForCpg(const QByteArray &text);
 // and width count (memo fields read as blank text).
 QString checkField(const FieldDef &field, bool forWriting);
 
+// Removes a `.cpg` sidecar beside a DBF this engine has just written: the file holds code page
+// 950 whatever an older file of that name was written in, and readers believe the sidecar.
+void removeCpg(const QString &dbfPath);
+
 // The header of a new file with these fields and record count, ending with the terminator.
 QByteArray header(const QList<FieldDef> &fields, quint32 records, quint8 driver = LanguageCp950);
 

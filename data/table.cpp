@@ -101,6 +101,14 @@ QByteArray codecForCpg(const QByteArray &text)
     return decoder.isValid() ? text.trimmed() : QByteArray();
 }
 
+void removeCpg(const QString &dbfPath)
+{
+    const QFileInfo info(dbfPath);
+    const QString base = info.path() + u'/' + info.completeBaseName();
+    for (const QString &ext : {u".cpg"_s, u".CPG"_s, u".Cpg"_s})
+        QFile::remove(base + ext);
+}
+
 QString checkField(const FieldDef &f, bool forWriting)
 {
     if (forWriting && (f.name.isEmpty() || f.name.size() > MaxNameLength))
@@ -1422,9 +1430,7 @@ std::unique_ptr<Table> Table::create(const QString &path, const TableDef &def)
 {
     const QList<FieldDef> fields = checkedFields(path, def);
     writeWhole(path, Dbf::header(fields, 0), QByteArray(), true);
-    const QFileInfo info(path);
-    for (const QString &ext : {u".cpg"_s, u".CPG"_s})
-        QFile::remove(info.path() + u'/' + info.completeBaseName() + ext);
+    Dbf::removeCpg(path);
     return open(path, &def);
 }
 
@@ -1916,6 +1922,7 @@ void Table::copyToDbf(const QString &path, const QStringList &fields) const
         }
     }
     writeWhole(path, Dbf::header(defs, quint32(rows.size())), body, true);
+    Dbf::removeCpg(path);
 }
 
 void Table::copyToDbf(const QString &path, const TableDef &def,
@@ -1953,6 +1960,7 @@ void Table::copyToDbf(const QString &path, const TableDef &def,
         }
     }
     writeWhole(path, Dbf::header(fields, quint32(n)), body, true);
+    Dbf::removeCpg(path);
 }
 
 void Table::copyToText(const QString &path) const

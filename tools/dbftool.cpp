@@ -4,6 +4,7 @@
 //   dbftool create OUT.dbf 'name C(10), score N(5,1), born D, ok L' < rows.csv
 
 #include "data/big5.h"
+#include "data/dbfformat.h"
 #include "data/error.h"
 #include "data/rocdate.h"
 #include "data/table.h"
@@ -469,6 +470,7 @@ int create(const QString &outPath, const QString &fieldText)
             throw Error(Error::WriteFailed, u"無法寫入 "_s + QDir::toNativeSeparators(outPath) +
                                                 u"，請檢查資料夾權限與磁碟空間。"_s);
         }
+        Dbf::removeCpg(target.absoluteFilePath());
     } catch (const Error &e) {
         QFile::remove(tmpPath);
         err() << e.message() << u'\n';

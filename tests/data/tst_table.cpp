@@ -762,7 +762,15 @@ void TestTable::copies()
         "10100002" + Big5::encode(u"王小明    "_s) + "A1        01 72.5" + "20080304T\r\n";
     QCOMPARE(fileBytes(path(u"out.txt"_s)), line1 + line2);
 
+    // A sidecar left by an older file of the same name would make readers take the Big5 copy
+    // for another code page.
+    for (const QString &cpg : {u"part.cpg"_s, u"made.CPG"_s}) {
+        QFile f(path(cpg));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("UTF-8");
+    }
     t->copyToDbf(path(u"part.dbf"_s), {u"P_NAME"_s, u"regno"_s});
+    QVERIFY(!QFile::exists(path(u"part.cpg"_s)));
     auto part = Table::open(path(u"part.dbf"_s));
     QCOMPARE(part->fields().size(), 2);
     QCOMPARE(part->fields()[0].name, u"p_name"_s);
@@ -779,6 +787,7 @@ void TestTable::copies()
         dst.setStr(u"name", src.str(u"p_name"));
         dst.setLogical(u"pass", src.num(u"p_sco1") >= 60);
     });
+    QVERIFY(!QFile::exists(path(u"made.CPG"_s)));
     auto made = Table::open(path(u"made.dbf"_s));
     QCOMPARE(made->recordCount(), 2);
     QCOMPARE(made->rowAt(1).str(u"name"), u"李四"_s);

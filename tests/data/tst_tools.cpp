@@ -138,6 +138,12 @@ void TestTools::createFromCsv()
     QFETCH(QString, born);
     QTemporaryDir tmp;
     const QString out = tmp.filePath(u"data1.dbf"_s);
+    // The sidecar of an older data1.dbf (GDAL writes one) must not outlive it.
+    {
+        QFile cpg(tmp.filePath(u"data1.cpg"_s));
+        QVERIFY(cpg.open(QIODevice::WriteOnly));
+        cpg.write("UTF-8\n");
+    }
     // As a spreadsheet saves "CSV UTF-8": a byte-order mark, CRLF, its own column order and
     // a column the table does not take.
     const QString csv = u"\uFEFFok,Name,備註,score,born\r\n"_s + u"T,王小明,x,72.5,"_s + born +
@@ -149,6 +155,7 @@ void TestTools::createFromCsv()
     QCOMPARE(r.exitCode, 0);
     QCOMPARE(r.out, u"已寫入 3 筆資料到 "_s + QDir::toNativeSeparators(out) + u"。\n"_s);
 
+    QVERIFY(!QFile::exists(tmp.filePath(u"data1.cpg"_s)));
     std::unique_ptr<Table> t = Table::open(out);
     QCOMPARE(t->codePage(), QByteArray("windows-950"));
     QCOMPARE(t->fields().size(), 4);
