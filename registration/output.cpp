@@ -13,6 +13,8 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHash>
@@ -77,6 +79,19 @@ void setCount(Table &t, QStringView field, double value)
         t.setNum(field, value);
     else
         t.setStr(field, QString::number(value, 'f', 0).rightJustified(def.width, u' '));
+}
+
+// A name typed after a table of the data folder would put the candidates in that table's place
+// (kind.dbf holding candidates, or studata1.dbf replaced while it is open).
+void refuseDataTable(Database &db, const QString &path)
+{
+    const QFileInfo target(path);
+    const QString dataDir = QFileInfo(db.dataDir()).canonicalFilePath();
+    if (!dataDir.isEmpty() && target.absoluteDir().canonicalPath() == dataDir &&
+        db.exists(target.completeBaseName()))
+        throw Error(Error::WriteFailed,
+                    u"無法寫入檔案 %1：這是資料庫中資料表 %2 的檔案"_s.arg(
+                        QDir::toNativeSeparators(path), target.completeBaseName()));
 }
 
 } // namespace
@@ -156,6 +171,8 @@ QString exportCandidates(Database &db, Desktop &desktop, Table &studata1,
 
     studata1.setOrder(u"regno"_s);
     const QString path = outputPath(name, options.format);
+    if (options.format != OutputFormat::Excel)
+        refuseDataTable(db, path);
     int count = candidates;
     switch (options.format) {
     case OutputFormat::Dbf:
@@ -287,7 +304,11 @@ output::~output() = default;
 OutputOptions output::options() const
 {
     OutputOptions o;
-    o.name = m_name->text();
+    // A bare name, as DATA2, is a file of the application folder, not of whatever folder the
+    // program was started from.
+    o.name = m_name->text().trimmed();
+    if (!o.name.isEmpty())
+        o.name = QDir(m_ctx.appDir).absoluteFilePath(o.name);
     o.format = m_excel->isChecked()      ? OutputFormat::Excel
                : m_homepage->isChecked() ? OutputFormat::Homepage
                                          : OutputFormat::Dbf;
@@ -312,6 +333,7 @@ void output::view()
         QString path = m_name->text().trimmed();
         if (path.isEmpty())
             return;
+        path = QDir(m_ctx.appDir).absoluteFilePath(path);
         if (!path.endsWith(u".dbf"_s, Qt::CaseInsensitive))
             path += u".dbf"_s;
         std::unique_ptr<Table> table = Database::openFile(path);

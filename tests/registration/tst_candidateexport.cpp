@@ -1,4 +1,5 @@
 #include "common/context.h"
+#include "common/desktop.h"
 #include "common/workbook.h"
 #include "data/database.h"
 #include "data/schema.h"
@@ -9,6 +10,7 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
@@ -48,6 +50,12 @@ QVariantMap candidate(const QString &regno, const QString &name)
             {u"clano"_s, u"0101"_s},      {u"setno"_s, 7.0}};
 }
 
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
 QVariantMap with(QVariantMap m, const QVariantMap &changes)
 {
     for (auto it = changes.cbegin(); it != changes.cend(); ++it)
@@ -81,6 +89,9 @@ private Q_SLOTS:
     void clearAfterExport_data();
     void clearAfterExport();
     void screen();
+    void dataTableNameRefused_data();
+    void dataTableNameRefused();
+    void screenNameInAppFolder();
 };
 
 void tst_CandidateExport::homepageResults_data()
@@ -351,6 +362,66 @@ void tst_CandidateExport::screen()
     delete screen;
     auto stu = app.db().open(u"studata1"_s);
     QCOMPARE(stu->count(), 1);
+    QVERIFY2(app.desktop.ok(), qPrintable(app.desktop.failureText()));
+}
+
+void tst_CandidateExport::dataTableNameRefused_data()
+{
+    QTest::addColumn<int>("format");
+    QTest::addColumn<QString>("table");
+    QTest::newRow("DBF over the trades") << int(OutputFormat::Dbf) << u"kind"_s;
+    QTest::newRow("DBF over the candidates") << int(OutputFormat::Dbf) << u"studata1"_s;
+    QTest::newRow("HOMEPAGE over the trades") << int(OutputFormat::Homepage) << u"kind"_s;
+}
+
+void tst_CandidateExport::dataTableNameRefused()
+{
+    QFETCH(int, format);
+    QFETCH(QString, table);
+    TestApp app;
+    addCodes(app.db());
+    {
+        auto stu = app.db().open(u"studata1"_s);
+        addCandidate(*stu, candidate(u"0050001"_s, u"甲"_s));
+    }
+    const QString file = app.path(u"data/"_s + table + u".dbf"_s);
+    const QByteArray before = readFile(file);
+    QVERIFY(!before.isEmpty());
+    {
+        auto stu = app.db().openExclusive(u"studata1"_s);
+        OutputOptions o;
+        o.name = app.path(u"data/"_s + table);
+        o.format = OutputFormat(format);
+        o.clearAfter = true;
+        guarded(app.desktop, [&] { exportCandidates(app.db(), app.desktop, *stu, o); });
+        QCOMPARE(app.desktop.messageTexts(),
+                 QStringList{u"無法寫入檔案 "_s + QDir::toNativeSeparators(file) +
+                             u"：這是資料庫中資料表 "_s + table + u" 的檔案"_s});
+        QVERIFY(app.desktop.questions.isEmpty());
+        QCOMPARE(stu->count(), 1);
+    }
+    QCOMPARE(readFile(file), before);
+    auto kind = app.db().open(u"kind"_s);
+    QCOMPARE(kind->count(), 1);
+    QVERIFY2(app.desktop.ok(), qPrintable(app.desktop.failureText()));
+}
+
+void tst_CandidateExport::screenNameInAppFolder()
+{
+    TestApp app;
+    {
+        auto stu = app.db().open(u"studata1"_s);
+        addCandidate(*stu, candidate(u"0050001"_s, u"甲"_s));
+    }
+    output screen(app.ctx());
+    auto *name = screen.findChild<QLineEdit *>();
+    QVERIFY(name);
+    name->setText(u"DATA2"_s);
+    findButton(&screen, u"開始轉出(&T)"_s)->click();
+    QCOMPARE(app.desktop.messageTexts(), QStringList{u"共轉出    1筆資料"_s});
+    QVERIFY(QFileInfo::exists(app.path(u"DATA2.dbf"_s)));
+    findButton(&screen, u"檢視內容(&L)"_s)->click();
+    QCOMPARE(app.desktop.browseTitles, QStringList{app.path(u"DATA2.dbf"_s)});
     QVERIFY2(app.desktop.ok(), qPrintable(app.desktop.failureText()));
 }
 
