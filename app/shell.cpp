@@ -80,6 +80,9 @@ void tellError(const QString &text)
 
 int runProgram(QApplication &app, const QStringList &arguments)
 {
+    // First, so that the option parser's own words (--help, a wrong option) are Chinese too.
+    setUpApplication(app);
+
     QCommandLineParser parser;
     parser.setApplicationDescription(u"在校生丙級技術士檢定"_s);
     parser.addHelpOption();
@@ -91,8 +94,6 @@ int runProgram(QApplication &app, const QStringList &arguments)
     parser.addOption(quitOption);
     parser.process(arguments);
     const bool quitAfterStart = parser.isSet(quitOption);
-
-    setUpApplication(app);
 
     std::unique_ptr<Session> session;
     try {

@@ -295,6 +295,18 @@ private Q_SLOTS:
         QVERIFY(QFile::exists(dir + u"/data/studata1.dbf"_s));
     }
 
+    void aWrongOptionIsToldInChinese()
+    {
+        QProcess program;
+        program.start(QStringLiteral(DORVANE_BIN_DIR "/dorvane"),
+                      {u"--bogus"_s, u"--quit-after-start"_s});
+        QVERIFY2(program.waitForFinished(60000), qPrintable(program.errorString()));
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QVERIFY(program.exitCode() != 0);
+        const QString err = QString::fromUtf8(program.readAllStandardError());
+        QVERIFY2(err.contains(u"dorvane: 未知選項「bogus」。"_s), qPrintable(err));
+    }
+
     void aSecondProgramOnTheSameFolderIsRefused()
     {
         TestApp app; // holds the data folder
