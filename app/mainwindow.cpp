@@ -1,6 +1,7 @@
 #include "app/mainwindow.h"
 
 #include <QCloseEvent>
+#include <QDialog>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
@@ -10,8 +11,9 @@ namespace dorvane {
 
 namespace {
 
-// The window of one modeless screen. A screen that closes itself (close() after its job)
-// takes the window with it, as a screen on its own would disappear.
+// The window of one modeless screen. A screen that closes itself (close() after its job, or a
+// dialog's accept(), reject() or Esc) takes the window with it, as a screen on its own would
+// disappear.
 class ScreenWindow : public QMdiSubWindow
 {
 public:
@@ -20,6 +22,16 @@ public:
         setAttribute(Qt::WA_DeleteOnClose);
         setWidget(screen);
         screen->installEventFilter(this);
+        // A dialog that finishes only hides itself, which would leave an empty frame here.
+        if (auto *dialog = qobject_cast<QDialog *>(screen)) {
+            connect(
+                dialog, &QDialog::finished, this,
+                [this] {
+                    if (!m_closing)
+                        close();
+                },
+                Qt::QueuedConnection);
+        }
     }
 
 protected:

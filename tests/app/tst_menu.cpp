@@ -8,6 +8,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -365,6 +366,44 @@ private Q_SLOTS:
         screen->close();
         QTRY_COMPARE(shell.window().area()->subWindowList().size(), 1);
         QTRY_VERIFY(!screen);
+        shell.exit();
+    }
+
+    void modelessDialogThatFinishesTakesItsWindow()
+    {
+        TestApp app;
+        ScreenTable screens;
+        QPointer<QDialog> screen;
+        screens.add(7, [&](AppContext &ctx) {
+            screen = new QDialog;
+            new QPushButton(u"確定"_s, screen);
+            ctx.showModeless(screen);
+        });
+        Shell shell(app.session(), std::move(screens), &app.desktop);
+        shell.start();
+        QVERIFY(QTest::qWaitForWindowExposed(&shell.window()));
+        QMdiArea *area = shell.window().area();
+
+        // Esc rejects a dialog; the screen's own button would accept it.
+        shell.menu()->open(7);
+        QCOMPARE(area->subWindowList().size(), 2);
+        QTest::keyClick(screen, Qt::Key_Escape);
+        QTRY_COMPARE(area->subWindowList().size(), 1);
+        QTRY_VERIFY(!screen);
+
+        shell.menu()->open(7);
+        QCOMPARE(area->subWindowList().size(), 2);
+        screen->accept();
+        QTRY_COMPARE(area->subWindowList().size(), 1);
+        QTRY_VERIFY(!screen);
+
+        // Minimised, the screen hides but stays open.
+        shell.menu()->open(7);
+        QMdiSubWindow *sub = area->subWindowList().last();
+        sub->showMinimized();
+        QCoreApplication::processEvents();
+        QCOMPARE(area->subWindowList().size(), 2);
+        QVERIFY(screen);
         shell.exit();
     }
 
