@@ -23,14 +23,13 @@ public:
         setWidget(screen);
         screen->installEventFilter(this);
         // A dialog that finishes only hides itself, which would leave an empty frame here.
+        // Closing this window finishes the dialog too; only a finish of its own closes here,
+        // once the dialog is done.
         if (auto *dialog = qobject_cast<QDialog *>(screen)) {
-            connect(
-                dialog, &QDialog::finished, this,
-                [this] {
-                    if (!m_closing)
-                        close();
-                },
-                Qt::QueuedConnection);
+            connect(dialog, &QDialog::finished, this, [this] {
+                if (!m_closing)
+                    QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+            });
         }
     }
 
