@@ -473,7 +473,10 @@ int create(const QString &outPath, const QString &fieldText)
         Dbf::removeCpg(target.absoluteFilePath());
     } catch (const Error &e) {
         QFile::remove(tmpPath);
-        err() << e.message() << u'\n';
+        // The user asked for OUT.dbf; the temporary name beside it means nothing to them.
+        QString message = e.message();
+        message.replace(QDir::toNativeSeparators(tmpPath), QDir::toNativeSeparators(outPath));
+        err() << message << u'\n';
         return 1;
     }
     out() << u"已寫入 "_s << rows.size() << u" 筆資料到 "_s << QDir::toNativeSeparators(outPath)

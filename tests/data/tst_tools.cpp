@@ -82,6 +82,7 @@ private Q_SLOTS:
     void createFromCsv();
     void createRefusesBadInput_data();
     void createRefusesBadInput();
+    void createIntoAMissingFolderNamesTheFile();
     void gendemoFillsTheDataFolder();
     void gendemoIsDeterministicAndGuardsExistingData();
 };
@@ -244,6 +245,15 @@ void TestTools::createRefusesBadInput()
     QCOMPARE(r.exitCode, 1);
     QCOMPARE(readAll(out), before);
     QCOMPARE(QDir(tmp.path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"data1.dbf"_s});
+}
+
+void TestTools::createIntoAMissingFolderNamesTheFile()
+{
+    QTemporaryDir tmp;
+    const QString out = tmp.filePath(u"none/data1.dbf"_s);
+    const Run r = runTool(u"dbftool"_s, {u"create"_s, out, u"name C(10)"_s}, "name\nA\n");
+    QCOMPARE(r.exitCode, 1);
+    QCOMPARE(r.err, u"無法寫入檔案 "_s + QDir::toNativeSeparators(out) + u"：資料夾不存在\n"_s);
 }
 
 void TestTools::gendemoFillsTheDataFolder()
