@@ -174,6 +174,10 @@ void txtin1::chooseSource()
         m_path->clear();
         m_source = Database::openFile(path);
         m_path->setText(QFileInfo(path).absoluteFilePath());
+        // A file cut short still opens with its complete rows; the user must know some are
+        // missing before taking it in.
+        if (!m_source->truncationNote().isEmpty())
+            m_ctx.desktop.message(m_source->truncationNote(), MsgIcon::Warning);
         m_ctx.desktop.browse(*m_source, m_path->text());
     });
 }

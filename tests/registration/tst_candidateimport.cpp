@@ -90,6 +90,7 @@ private Q_SLOTS:
     void filteredCandidateNotAddedTwice();
     void roundTripThroughExport();
     void screenFlow();
+    void cutShortSourceTold();
     void screenSchoolPicker();
 };
 
@@ -701,6 +702,33 @@ void tst_CandidateImport::screenFlow()
     QVERIFY(!stu->hasFilter());
     QCOMPARE(stu->str(u"regno"), u"0010001"_s);
     QCOMPARE(stu->count(), 3);
+    QVERIFY2(app.desktop.ok(), qPrintable(app.desktop.failureText()));
+}
+
+void tst_CandidateImport::cutShortSourceTold()
+{
+    TestApp app;
+    const QString path = app.path(u"cut.dbf"_s);
+    makeSource(path, candidateColumns(),
+               {person(u"A000000001"_s, u"01"_s, u"0010001"_s, u"甲"_s),
+                person(u"A000000002"_s, u"01"_s, u"0010002"_s, u"乙"_s)});
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    const int recordLength = (uchar(fileBytes(path).at(10)) | uchar(fileBytes(path).at(11)) << 8);
+    QVERIFY(f.resize(f.size() - 1 - recordLength / 2)); // the second record cut in half
+    f.close();
+
+    txtin1 screen(app.ctx());
+    app.desktop.answerFile(path);
+    findButton(&screen, u"開啟來源檔案"_s)->click();
+    QCOMPARE(app.desktop.messages.size(), 1);
+    QCOMPARE(app.desktop.lastMessage().icon, MsgIcon::Warning);
+    QVERIFY2(
+        app.desktop.lastMessage().text.contains(u"不完整：檔頭記載 2 筆記錄，只讀到完整的 1 筆"_s),
+        qPrintable(app.desktop.lastMessage().text));
+    QCOMPARE(app.desktop.browsed.size(), 1);
+    findButton(&screen, u"開始轉入(&T)"_s)->click();
+    QCOMPARE(app.desktop.lastMessage().text, u"轉入    1筆，新增    1筆資料"_s);
     QVERIFY2(app.desktop.ok(), qPrintable(app.desktop.failureText()));
 }
 
