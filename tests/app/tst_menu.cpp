@@ -3,6 +3,7 @@
 #include "app/shell.h"
 #include "app/sorry.h"
 #include "data/database.h"
+#include "tests/support/accessible.h"
 #include "tests/support/testapp.h"
 
 #include <QAccessible>
@@ -23,22 +24,9 @@
 
 using namespace Qt::StringLiterals;
 using namespace dorvane;
+using dorvane::testing::findAccessible;
 
 namespace {
-
-// Walks the accessibility tree below a widget for an element of that name.
-QAccessibleInterface *findAccessible(QAccessibleInterface *root, const QString &name, int depth = 0)
-{
-    if (!root || depth > 12)
-        return nullptr;
-    if (root->text(QAccessible::Name) == name)
-        return root;
-    for (int i = 0; i < root->childCount(); ++i) {
-        if (QAccessibleInterface *hit = findAccessible(root->child(i), name, depth + 1))
-            return hit;
-    }
-    return nullptr;
-}
 
 QPoint centreOf(QTreeWidget *tree, QTreeWidgetItem *item)
 {

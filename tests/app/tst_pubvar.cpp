@@ -2,6 +2,7 @@
 #include "app/pubvar.h"
 #include "app/shell.h"
 #include "common/settings.h"
+#include "tests/support/accessible.h"
 #include "tests/support/testapp.h"
 
 #include <QAccessible>
@@ -18,21 +19,9 @@
 
 using namespace Qt::StringLiterals;
 using namespace dorvane;
+using dorvane::testing::findAccessible;
 
 namespace {
-
-QAccessibleInterface *findAccessible(QAccessibleInterface *root, const QString &name, int depth = 0)
-{
-    if (!root || depth > 12)
-        return nullptr;
-    if (root->text(QAccessible::Name) == name)
-        return root;
-    for (int i = 0; i < root->childCount(); ++i) {
-        if (QAccessibleInterface *hit = findAccessible(root->child(i), name, depth + 1))
-            return hit;
-    }
-    return nullptr;
-}
 
 QByteArray fileBytes(const QString &path)
 {
