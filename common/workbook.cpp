@@ -48,6 +48,7 @@
 
 #include <xlsxwriter.h>
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -522,6 +523,19 @@ double Workbook::widthForBytes(int bytes, double pointSize)
     return bytes == 0 ? 0 : bytes * pointSize / 10.5 + 1.0;
 }
 
+namespace {
+
+// The characters a number takes as the spreadsheet shows it (15 significant digits); an
+// export of 100,000 rows measures a million of them, so no QString is made for each.
+int numberWidth(double value)
+{
+    char buf[32];
+    const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 15);
+    return res.ec == std::errc() ? int(res.ptr - buf) : 15;
+}
+
+} // namespace
+
 void Workbook::autoFit(int firstCol, int lastCol)
 {
     Sheet &sheet = d->sheet();
@@ -560,7 +574,7 @@ void Workbook::autoFit(int firstCol, int lastCol)
             if (c.kind == Cell::Text)
                 bytes = big5Width(c.text);
             else if (c.kind == Cell::Number)
-                bytes = int(QString::number(c.number, 'g', 15).size());
+                bytes = numberWidth(c.number);
             else
                 continue;
             const CellStyle &s = d->styles[c.style];
