@@ -644,7 +644,13 @@ struct Table::Impl
 
     void insertInto(Tag &t, int r)
     {
-        Pos p = partition(t, [&](int e) { return less(t, e, r); });
+        // Appended rows mostly sort last (rising numbers, equal keys ordered by record number),
+        // so one comparison with the last entry places them without a search.
+        Pos p;
+        if (!t.chunks.empty() && !t.chunks.back().empty() && less(t, t.chunks.back().back(), r))
+            p = {t.chunks.size() - 1, t.chunks.back().size()};
+        else
+            p = partition(t, [&](int e) { return less(t, e, r); });
         if (t.chunks.empty()) {
             t.chunks.emplace_back();
             t.chunks.back().reserve(ChunkMax);
