@@ -8,6 +8,7 @@
 #include "data/error.h"
 #include "data/rocdate.h"
 #include "data/table.h"
+#include "tools/console.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -25,22 +26,10 @@
 
 using namespace Qt::StringLiterals;
 using namespace dorvane;
+using dorvane::console::err;
+using dorvane::console::out;
 
 namespace {
-
-QTextStream &out()
-{
-    static QTextStream s(stdout);
-    s.setEncoding(QStringConverter::Utf8);
-    return s;
-}
-
-QTextStream &err()
-{
-    static QTextStream s(stderr);
-    s.setEncoding(QStringConverter::Utf8);
-    return s;
-}
 
 int usage()
 {

@@ -5,6 +5,7 @@
 
 #include "data/database.h"
 #include "data/error.h"
+#include "tools/console.h"
 #include "tools/demodata.h"
 
 #include <QCommandLineParser>
@@ -16,22 +17,10 @@
 
 using namespace Qt::StringLiterals;
 using namespace dorvane;
+using dorvane::console::err;
+using dorvane::console::out;
 
 namespace {
-
-QTextStream &out()
-{
-    static QTextStream s(stdout);
-    s.setEncoding(QStringConverter::Utf8);
-    return s;
-}
-
-QTextStream &err()
-{
-    static QTextStream s(stderr);
-    s.setEncoding(QStringConverter::Utf8);
-    return s;
-}
 
 // The build's copy of templates/ sits beside bin/; an installed tool finds it the same way.
 QString zipCsvPath()
