@@ -3,6 +3,7 @@
 #include "common/context.h"
 #include "common/desktop.h"
 #include "common/exportdialog.h"
+#include "common/tablemodel.h"
 #include "common/widgets.h"
 #include "data/database.h"
 #include "data/rocdate.h"
@@ -166,22 +167,6 @@ void writeValue(const Binding &b, const QVariant &value)
     default:
         b.table->setStr(b.field, value.toString());
         break;
-    }
-}
-
-QString textOf(const QVariant &v, const FieldDef &f)
-{
-    if (v.isNull())
-        return {};
-    switch (f.type) {
-    case 'N':
-        return QString::number(v.toDouble(), 'f', f.decimals);
-    case 'D':
-        return RocDate::format(v.toDate());
-    case 'L':
-        return v.toBool() ? u"T"_s : u"F"_s;
-    default:
-        return v.toString();
     }
 }
 
@@ -481,7 +466,7 @@ Binding &basform1::bind(QLineEdit *edit, const QString &field, Table *table)
     b.table = t;
     b.field = field;
     b.show = [edit, f](const QVariant &v) {
-        edit->setText(textOf(v, f));
+        edit->setText(fieldText(v, f));
         edit->setModified(false);
         edit->setCursorPosition(0);
     };
@@ -499,7 +484,7 @@ Binding &basform1::bind(QPlainTextEdit *edit, const QString &field, Table *table
     b.control = edit;
     b.table = t;
     b.field = field;
-    b.show = [edit, f](const QVariant &v) { edit->setPlainText(textOf(v, f)); };
+    b.show = [edit, f](const QVariant &v) { edit->setPlainText(fieldText(v, f)); };
     b.read = [edit, f] { return valueOfText(edit->toPlainText(), f); };
     return addBinding(std::move(b));
 }
@@ -550,12 +535,12 @@ Binding &basform1::bind(QComboBox *combo, const QString &field, Table *table)
     b.show = [combo, f](const QVariant &v) {
         const QSignalBlocker block(combo);
         if (combo->isEditable()) {
-            combo->setEditText(textOf(v, f));
+            combo->setEditText(fieldText(v, f));
             return;
         }
         int i = v.isNull() ? -1 : combo->findData(v);
         if (i < 0 && !v.isNull())
-            i = combo->findText(textOf(v, f));
+            i = combo->findText(fieldText(v, f));
         combo->setCurrentIndex(i);
     };
     b.read = [combo, f]() -> QVariant {

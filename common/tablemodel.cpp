@@ -49,22 +49,26 @@ int TableModel::columnCount(const QModelIndex &parent) const
     return parent.isValid() ? 0 : int(m_table.fields().size());
 }
 
+QString fieldText(const QVariant &value, const FieldDef &field)
+{
+    if (!value.isValid())
+        return {};
+    switch (field.type) {
+    case 'N':
+    case 'F':
+        return QString::number(value.toDouble(), 'f', field.decimals);
+    case 'D':
+        return RocDate::format(value.toDate());
+    case 'L':
+        return value.toBool() ? u"T"_s : u"F"_s;
+    default:
+        return value.toString();
+    }
+}
+
 QString TableModel::shown(int recno, int field) const
 {
-    const FieldDef &def = m_table.fields().at(field);
-    const QVariant v = m_table.valueAt(recno, field);
-    switch (def.type) {
-    case 'N':
-        if (m_table.rowAt(recno).isBlank(def.name))
-            return {};
-        return QString::number(v.toDouble(), 'f', def.decimals);
-    case 'D':
-        return RocDate::format(v.toDate());
-    case 'L':
-        return v.toBool() ? u"T"_s : u"F"_s;
-    default:
-        return v.toString();
-    }
+    return fieldText(m_table.valueAt(recno, field), m_table.fields().at(field));
 }
 
 QVariant TableModel::data(const QModelIndex &index, int role) const

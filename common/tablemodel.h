@@ -10,6 +10,11 @@
 namespace dorvane {
 
 class Table;
+struct FieldDef;
+
+// A stored value as a grid cell or a bound text box shows it: numbers with their decimals (a
+// blank number empty), dates as ROC dates, logicals T/F, text as stored.
+QString fieldText(const QVariant &value, const FieldDef &field);
 
 // A grid's view of one table: its visible rows in the active order under the filter, every
 // field a column. Edits are written through to the table (and so to its file) at once; a
