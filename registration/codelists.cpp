@@ -1,9 +1,12 @@
 #include "registration/codelists.h"
 
+#include "common/widgets.h"
 #include "data/big5.h"
 #include "data/database.h"
 
+#include <QLabel>
 #include <QListWidget>
+#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -36,6 +39,16 @@ QListWidget *codeList(const QList<CodeName> &items)
         list->addItem(item);
     }
     return list;
+}
+
+QVBoxLayout *labelledList(const QString &title, QListWidget *list)
+{
+    auto *col = new QVBoxLayout;
+    auto *label = new QLabel(title);
+    bindLabel(label, list);
+    col->addWidget(label);
+    col->addWidget(list, 1);
+    return col;
 }
 
 } // namespace dorvane::registration

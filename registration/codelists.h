@@ -4,6 +4,7 @@
 #include <QString>
 
 class QListWidget;
+class QVBoxLayout;
 
 namespace dorvane {
 class Database;
@@ -24,5 +25,7 @@ QList<CodeName> codeNames(Database &db, const QString &table, const QString &cod
 
 // A multi-select list of "code name" lines, each item carrying its code in Qt::UserRole.
 QListWidget *codeList(const QList<CodeName> &items);
+// The list under its heading, the heading naming it for assistive technology.
+QVBoxLayout *labelledList(const QString &title, QListWidget *list);
 
 } // namespace dorvane::registration

@@ -261,18 +261,10 @@ filter::filter(AppContext &ctx, QWidget *parent) : QDialog(parent), m_ctx(ctx)
 
     auto *lists = new QHBoxLayout;
     top->addLayout(lists, 1);
-    auto addList = [lists](const QString &title, QListWidget *list) {
-        auto *col = new QVBoxLayout;
-        auto *label = new QLabel(title);
-        bindLabel(label, list);
-        col->addWidget(label);
-        col->addWidget(list, 1);
-        lists->addLayout(col);
-    };
     kindList = codeList(codeNames(ctx.db, u"kind"_s, u"k_no"_s, u"k_name"_s));
     schoolList = codeList(codeNames(ctx.db, u"schno"_s, u"no"_s, u"name"_s));
-    addList(u"職種"_s, kindList);
-    addList(u"校名"_s, schoolList);
+    lists->addLayout(labelledList(u"職種"_s, kindList));
+    lists->addLayout(labelledList(u"校名"_s, schoolList));
 
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);

@@ -124,14 +124,8 @@ prn1::prn1(AppContext &ctx, QWidget *parent) : QWidget(parent), m_ctx(ctx)
     outer->addLayout(lists, 1);
     schoolList = codeList(codeNames(ctx.db, u"schno"_s, u"no"_s, u"name"_s));
     kindList = codeList(codeNames(ctx.db, u"kind"_s, u"k_no"_s, u"k_name"_s));
-    for (auto [title, list] : {std::pair{u"校名"_s, schoolList}, std::pair{u"職種"_s, kindList}}) {
-        auto *col = new QVBoxLayout;
-        auto *label = new QLabel(title);
-        bindLabel(label, list);
-        col->addWidget(label);
-        col->addWidget(list, 1);
-        lists->addLayout(col);
-    }
+    lists->addLayout(labelledList(u"校名"_s, schoolList));
+    lists->addLayout(labelledList(u"職種"_s, kindList));
 
     auto *typeBox = new QGroupBox(u"檢定類別"_s);
     auto *typeLayout = new QHBoxLayout(typeBox);
