@@ -1,8 +1,18 @@
 #include "common/desktop.h"
 
+#include "data/database.h"
 #include "data/error.h"
+#include "data/table.h"
 
 namespace dorvane {
+
+std::unique_ptr<Table> openOutsideTable(Desktop &desktop, const QString &path)
+{
+    std::unique_ptr<Table> table = Database::openFile(path);
+    if (!table->truncationNote().isEmpty())
+        desktop.message(table->truncationNote(), MsgIcon::Warning);
+    return table;
+}
 
 QString rjust(long long count, int columns)
 {

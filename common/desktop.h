@@ -66,6 +66,11 @@ public:
 // exception reaches the event loop. Returns false when the job failed.
 bool guarded(Desktop &desktop, const std::function<void()> &job);
 
+// A DBF from outside the data folder (an import source, a file to view or export), opened for
+// the user: a file cut short opens with its complete rows, and the user is warned that some
+// are missing. Throws Error as Database::openFile does.
+std::unique_ptr<Table> openOutsideTable(Desktop &desktop, const QString &path);
+
 // A count right-aligned in n columns, as the messages show them ("轉入  120筆").
 QString rjust(long long count, int columns);
 

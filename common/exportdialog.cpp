@@ -32,7 +32,7 @@ QString exportTable(AppContext &ctx, Table *formTable, const ExportOptions &opti
     Table *table = formTable;
     const QString sourcePath = options.sourcePath.trimmed();
     if (!sourcePath.isEmpty()) {
-        sourceTable = Database::openFile(QDir(ctx.appDir).absoluteFilePath(sourcePath));
+        sourceTable = openOutsideTable(ctx.desktop, QDir(ctx.appDir).absoluteFilePath(sourcePath));
         table = sourceTable.get();
     } else if (table) {
         // Without a source the user sees what is about to be written.
@@ -165,7 +165,7 @@ void output::chooseSource()
         if (path.isEmpty())
             return;
         {
-            std::unique_ptr<Table> table = Database::openFile(path);
+            std::unique_ptr<Table> table = openOutsideTable(m_ctx.desktop, path);
             m_ctx.desktop.browse(*table, table->name());
         }
         source->setText(QDir::toNativeSeparators(path));

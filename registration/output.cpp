@@ -336,7 +336,7 @@ void output::view()
         path = QDir(m_ctx.appDir).absoluteFilePath(path);
         if (!path.endsWith(u".dbf"_s, Qt::CaseInsensitive))
             path += u".dbf"_s;
-        std::unique_ptr<Table> table = Database::openFile(path);
+        std::unique_ptr<Table> table = openOutsideTable(m_ctx.desktop, path);
         m_ctx.desktop.browse(*table, path);
     });
 }

@@ -172,12 +172,8 @@ void txtin1::chooseSource()
             return;
         m_source.reset();
         m_path->clear();
-        m_source = Database::openFile(path);
+        m_source = openOutsideTable(m_ctx.desktop, path);
         m_path->setText(QFileInfo(path).absoluteFilePath());
-        // A file cut short still opens with its complete rows; the user must know some are
-        // missing before taking it in.
-        if (!m_source->truncationNote().isEmpty())
-            m_ctx.desktop.message(m_source->truncationNote(), MsgIcon::Warning);
         m_ctx.desktop.browse(*m_source, m_path->text());
     });
 }

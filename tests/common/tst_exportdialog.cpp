@@ -161,6 +161,32 @@ private Q_SLOTS:
                  u"101"_s + Big5::pad(u"外來科"_s, 16) + u" "_s);
     }
 
+    void cutShortSourceTold()
+    {
+        TestApp app;
+        auto t = departments(app);
+        const QString src = QDir(app.appDir).filePath(u"cut.dbf"_s);
+        t->copyToDbf(src);
+        QFile f(src);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.resize(f.size() - 10)); // the second department cut short
+        f.close();
+
+        output dialog(app.ctx(), t.get());
+        dialog.source->setText(src);
+        dialog.outputName->setText(QDir(app.appDir).filePath(u"fromcut"_s));
+        dialog.formatText->setChecked(true);
+        dialog.startButton->click();
+        QVERIFY2(app.desktop.ok(), qPrintable(app.desktop.failureText()));
+        QCOMPARE(app.desktop.messages.size(), 2);
+        QCOMPARE(app.desktop.messages.at(0).icon, MsgIcon::Warning);
+        QVERIFY2(
+            app.desktop.messages.at(0).text.contains(u"檔頭記載 2 筆記錄，只讀到完整的 1 筆"_s),
+            qPrintable(app.desktop.messages.at(0).text));
+        QCOMPARE(app.desktop.lastMessage().text, u"匯出完畢"_s);
+        QCOMPARE(textLines(QDir(app.appDir).filePath(u"fromcut.txt"_s)).size(), 1);
+    }
+
     void noOutputName()
     {
         TestApp app;
