@@ -1,5 +1,6 @@
 #include "registration/studata_jobs.h"
 
+#include "common/bulkchange.h"
 #include "common/desktop.h"
 #include "common/utility.h"
 #include "common/workbook.h"
@@ -174,7 +175,7 @@ bool clearAllDeptCodes(Desktop &desktop, Table &stu)
         return false;
     int count = 0;
     {
-        WriteBatch batch(stu);
+        BulkChange bulk(stu);
         const int field = stu.fieldIndex(u"p_deptno");
         for (int recno : stu.select()) {
             if (!stu.rowAt(recno).isBlank(u"p_deptno")) {
@@ -193,7 +194,7 @@ bool clearAllMarks(Desktop &desktop, Table &stu)
         return false;
     const int current = stu.recno();
     {
-        WriteBatch batch(stu);
+        BulkChange bulk(stu);
         const int field = stu.fieldIndex(u"mark");
         for (int recno : stu.select()) {
             if (!stu.rowAt(recno).isBlank(u"mark"))
@@ -209,7 +210,7 @@ bool clearAllMarks(Desktop &desktop, Table &stu)
 void tidyTelephones(Desktop &desktop, Table &stu)
 {
     {
-        WriteBatch batch(stu);
+        BulkChange bulk(stu);
         for (int recno : stu.select()) {
             const QString tel = stu.rowAt(recno).str(u"p_tel");
             QString tidy = tel;
@@ -226,7 +227,7 @@ void removeNameBlanks(Desktop &desktop, Table &stu)
 {
     int count = 0;
     {
-        WriteBatch batch(stu);
+        BulkChange bulk(stu);
         for (int recno : stu.select()) {
             const QString trimmed = stu.rowAt(recno).str(u"p_name").trimmed();
             QString packed = trimmed;
