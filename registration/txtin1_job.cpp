@@ -486,8 +486,8 @@ QString importDoneMessage(const ImportResult &result)
     QString text =
         u"轉入"_s + rjust(result.rows, 5) + u"筆，新增"_s + rjust(result.added, 5) + u"筆資料"_s;
     if (result.withoutId > 0)
-        text += u"\n其中"_s + rjust(result.withoutId, 5) +
-                u"筆沒有身份證字號，無法比對，再次轉入同一檔案會重複新增"_s;
+        text +=
+            u"\n其中"_s + rjust(result.withoutId, 5) + u"筆沒有身份證字號，再次轉入會重複新增"_s;
     // Told when the file was opened, and again here, where the user reads the outcome.
     if (!result.cutShort.isEmpty())
         text += u"\n"_s + result.cutShort + u"，缺少的記錄沒有轉入"_s;

@@ -194,7 +194,7 @@ void tst_CandidateImport::rowsWithoutIdNeverMerged()
                            person(u""_s, u"01"_s, u"0010003"_s, u"張三"_s)});
     // The user is told, since the same file taken in again adds them again.
     const QString told = u"轉入    2筆，新增    2筆資料\n"
-                         u"其中    2筆沒有身份證字號，無法比對，再次轉入同一檔案會重複新增"_s;
+                         u"其中    2筆沒有身份證字號，再次轉入會重複新增"_s;
     QCOMPARE(importDoneMessage(importCandidates(app.db(), *src, {})), told);
     QStringList names;
     stu->setOrder(u"regno"_s);
@@ -210,10 +210,10 @@ void tst_CandidateImport::rowsWithoutIdNeverMerged()
                              person(u"A123456789"_s, u"01"_s, u"0010005"_s, u"王五"_s)});
     QCOMPARE(importDoneMessage(importCandidates(app.db(), *mixed, {})),
              u"轉入    2筆，新增    2筆資料\n"
-             u"其中    1筆沒有身份證字號，無法比對，再次轉入同一檔案會重複新增"_s);
+             u"其中    1筆沒有身份證字號，再次轉入會重複新增"_s);
     QCOMPARE(importDoneMessage(importCandidates(app.db(), *mixed, {})),
              u"轉入    2筆，新增    1筆資料\n"
-             u"其中    1筆沒有身份證字號，無法比對，再次轉入同一檔案會重複新增"_s);
+             u"其中    1筆沒有身份證字號，再次轉入會重複新增"_s);
 }
 
 void tst_CandidateImport::firstOfTwoEqualCandidatesUpdated()
