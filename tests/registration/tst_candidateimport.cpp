@@ -563,9 +563,9 @@ void tst_CandidateImport::readmeSchoolFileImports()
     const auto m =
         QRegularExpression(u"dbftool create data1\\.dbf '([^']+)' < school\\.csv"_s).match(text);
     QVERIFY2(m.hasMatch(), "the README's example command");
-    const QString spec = m.captured(1);
+    const QString columnList = m.captured(1);
     QStringList names;
-    for (const QString &column : spec.split(u',')) {
+    for (const QString &column : columnList.split(u',')) {
         static const QRegularExpression nameOf(u"^\\s*(\\w+)"_s);
         names << nameOf.match(column).captured(1);
     }
@@ -584,7 +584,7 @@ void tst_CandidateImport::readmeSchoolFileImports()
     TestApp app;
     const QString out = app.path(u"data1.dbf"_s);
     QProcess tool;
-    tool.start(QStringLiteral(DORVANE_BIN_DIR) + u"/dbftool"_s, {u"create"_s, out, spec});
+    tool.start(QStringLiteral(DORVANE_BIN_DIR) + u"/dbftool"_s, {u"create"_s, out, columnList});
     QVERIFY(tool.waitForStarted(30000));
     tool.write(csv);
     tool.closeWriteChannel();
