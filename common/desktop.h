@@ -51,10 +51,12 @@ public:
                              const QString &startDir = {},
                              const QString &acceptLabel = QStringLiteral("開啟")) = 0;
 
-    // A finished workbook: open it in the desktop's spreadsheet program, tell the path.
+    // A finished workbook: open it in the desktop's spreadsheet program; only when that fails,
+    // tell where it was saved.
     virtual void showWorkbook(const QString &path) = 0;
 
-    // A laid-out report or label run. pdfPath is used with ReportDest::Pdf.
+    // A laid-out report or label run. pdfPath is the file written with ReportDest::Pdf; with
+    // ReportDest::Preview, the file the preview's PDF choice offers first (its folder and name).
     virtual void showReport(const QString &layoutName, std::shared_ptr<const PageModel> pages,
                             ReportDest dest, const QString &pdfPath = {}) = 0;
 

@@ -66,8 +66,12 @@ QString DesktopSeam::openFile(const QString &title, const QString &filter, const
 
 void DesktopSeam::showWorkbook(const QString &path)
 {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
-    info(u"活頁簿已存到 "_s + QDir::toNativeSeparators(path));
+    const QUrl url = QUrl::fromLocalFile(path);
+    const bool opened = m_opener ? m_opener(url) : QDesktopServices::openUrl(url);
+    // The opened workbook shows itself; only one that no program took needs finding.
+    if (!opened)
+        message(u"無法開啟活頁簿，活頁簿已存到 "_s + QDir::toNativeSeparators(path),
+                MsgIcon::Warning);
 }
 
 void DesktopSeam::showReport(const QString &layoutName, std::shared_ptr<const PageModel> pages,

@@ -2,6 +2,10 @@
 
 #include "common/desktop.h"
 
+#include <functional>
+
+class QUrl;
+
 namespace dorvane {
 
 // The desktop of the running program: message boxes, the file dialog, the browse window,
@@ -11,6 +15,9 @@ class DesktopSeam : public Desktop
 public:
     explicit DesktopSeam(QWidget *parent = nullptr) : m_parent(parent) {}
     void setParent(QWidget *parent) { m_parent = parent; }
+    // How a finished file is handed to the desktop's program for it; false when none opened it.
+    // QDesktopServices::openUrl unless set.
+    void setOpener(std::function<bool(const QUrl &)> opener) { m_opener = std::move(opener); }
 
     void message(const QString &text, MsgIcon icon = MsgIcon::Information,
                  const QString &title = defaultTitle()) override;
@@ -26,6 +33,7 @@ public:
 
 private:
     QWidget *m_parent;
+    std::function<bool(const QUrl &)> m_opener;
 };
 
 } // namespace dorvane

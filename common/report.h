@@ -163,8 +163,9 @@ using NamedValues = std::function<QVariant(const QString &name, const Row &row)>
 
 // Lays the named layout (appDir/form/<name>.json) out over the table's visible rows in its
 // active order, applies this installation's calibration of the layout, and hands the pages to
-// the desktop for preview, printer or PDF. Throws Error(Missing) naming a layout that has no
-// file, Error(Malformed) for one that cannot be read.
+// the desktop for preview, printer or PDF. A preview offers to keep a PDF in the application
+// folder's output/ unless pdfPath names another file. Throws Error(Missing) naming a layout that
+// has no file, Error(Malformed) for one that cannot be read.
 void printReport(Desktop &desktop, const QString &appDir, const Settings &settings,
                  const QString &layoutName, const Table &table, const NamedValues &values,
                  ReportDest dest, const QString &pdfPath = {});
@@ -175,8 +176,9 @@ std::shared_ptr<PageModel> layoutReport(const QString &appDir, const Settings &s
                                         const NamedValues &values);
 
 // Renders laid-out pages for the desktop seam: a print preview (with a "PDF" choice that keeps a
-// file), straight to the default printer without a dialog, or to a PDF file. Throws Error when
-// there is no printer or the file cannot be written.
+// file; its save dialog starts on pdfPath when one is given), straight to the default printer
+// without a dialog, or to a PDF file. Throws Error when there is no printer or the file cannot be
+// written.
 void presentReport(QWidget *parent, const QString &layoutName, const PageModel &pages,
                    ReportDest dest, const QString &pdfPath = {});
 

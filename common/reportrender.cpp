@@ -216,10 +216,11 @@ void presentReport(QWidget *parent, const QString &layoutName, const PageModel &
         QAction *pdf = bar->addAction(u"PDF"_s);
         pdf->setObjectName(u"pdfAction"_s);
         pdf->setToolTip(u"存成 PDF 檔"_s);
-        QObject::connect(pdf, &QAction::triggered, &dialog, [&dialog, &pages, layoutName] {
-            QString file = QFileDialog::getSaveFileName(
-                &dialog, u"存成 PDF 檔"_s, QDir::home().filePath(layoutName + u".pdf"_s),
-                u"PDF 檔 (*.pdf)"_s);
+        const QString offered =
+            pdfPath.isEmpty() ? QDir::home().filePath(layoutName + u".pdf"_s) : pdfPath;
+        QObject::connect(pdf, &QAction::triggered, &dialog, [&dialog, &pages, layoutName, offered] {
+            QString file = QFileDialog::getSaveFileName(&dialog, u"存成 PDF 檔"_s, offered,
+                                                        u"PDF 檔 (*.pdf)"_s);
             if (file.isEmpty())
                 return;
             if (!file.endsWith(u".pdf"_s, Qt::CaseInsensitive))

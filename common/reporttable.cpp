@@ -7,6 +7,7 @@
 
 #include "data/table.h"
 
+#include <QDir>
 #include <QHash>
 
 namespace dorvane {
@@ -71,8 +72,13 @@ void printReport(Desktop &desktop, const QString &appDir, const Settings &settin
                  const QString &layoutName, const Table &table, const NamedValues &values,
                  ReportDest dest, const QString &pdfPath)
 {
+    // A PDF kept from the preview goes where the program's workbooks and PDF files go.
+    const QString pdf =
+        pdfPath.isEmpty() && dest == ReportDest::Preview
+            ? QDir(appDir).filePath(QStringLiteral("output/") + layoutName + QStringLiteral(".pdf"))
+            : pdfPath;
     desktop.showReport(layoutName, layoutReport(appDir, settings, layoutName, table, values), dest,
-                       pdfPath);
+                       pdf);
 }
 
 } // namespace dorvane

@@ -5,8 +5,10 @@
 #include "data/table.h"
 
 #include <QHash>
+#include <QStringDecoder>
 
 #include <algorithm>
+#include <cmath>
 
 using namespace Qt::StringLiterals;
 
@@ -66,8 +68,51 @@ QString fieldText(const QVariant &value, const FieldDef &field)
     }
 }
 
+QString unreadableText(const Table &table, int recno, int field)
+{
+    const FieldDef &def = table.fields().at(field);
+    if (def.type != 'N' && def.type != 'F' && def.type != 'D')
+        return {};
+    QByteArray bytes = table.rawField(recno, field);
+    bytes.replace('\0', ' ');
+    bytes = bytes.trimmed();
+    if (bytes.isEmpty())
+        return {};
+    if (def.type == 'D') {
+        if (bytes.count('0') == bytes.size() || table.valueAt(recno, field).toDate().isValid())
+            return {};
+    } else {
+        if (bytes.count('*') == bytes.size())
+            return {};
+        bool ok = false;
+        const double v = bytes.toDouble(&ok);
+        if (ok && std::isfinite(v))
+            return {};
+    }
+    // Shown in the table's own code page: a school may have typed 三 into a number column.
+    // Stateless, so half a character at the end counts as an error instead of vanishing.
+    QStringDecoder decoder(table.codePage().constData(), QStringConverter::Flag::Stateless);
+    if (decoder.isValid()) {
+        const QString text = decoder(bytes);
+        if (!decoder.hasError() && !text.isEmpty())
+            return text;
+    }
+    // Bytes that are no text in it either are named by their values: <A4>.
+    QString text;
+    for (const char c : std::as_const(bytes)) {
+        const auto b = quint8(c);
+        text += b >= 0x20 && b < 0x7F
+                    ? QString(QLatin1Char(c))
+                    : u'<' + QString::number(b, 16).toUpper().rightJustified(2, u'0') + u'>';
+    }
+    return text;
+}
+
 QString TableModel::shown(int recno, int field) const
 {
+    const QString unreadable = unreadableText(m_table, recno, field);
+    if (!unreadable.isEmpty())
+        return unreadable;
     return fieldText(m_table.valueAt(recno, field), m_table.fields().at(field));
 }
 

@@ -16,6 +16,13 @@ struct FieldDef;
 // blank number empty), dates as ROC dates, logicals T/F, text as stored.
 QString fieldText(const QVariant &value, const FieldDef &field);
 
+// The stored bytes of a number or date field that hold no number or date ("X", "20091345",
+// "ABCDEFGH"), as text; empty for a value that reads and for a blank field (blanks, only
+// asterisks in a number, only zeros in a date, as other writers leave an empty field). Reading
+// such a field gives an empty value, so a grid shows these bytes instead, and the import
+// refuses them rather than storing the empty value over a candidate's own.
+QString unreadableText(const Table &table, int recno, int field);
+
 // A grid's view of one table: its visible rows in the active order under the filter, every
 // field a column. Edits are written through to the table (and so to its file) at once; a
 // value the field cannot hold (a character Big5 lacks, a number too wide, no real date) is

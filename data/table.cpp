@@ -1543,6 +1543,11 @@ QString Table::filterDescription() const
     return d->filterText;
 }
 
+RowFilter Table::filter() const
+{
+    return d->filter;
+}
+
 int Table::recno() const
 {
     return d->current;

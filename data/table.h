@@ -78,6 +78,7 @@ public:
     void clearFilter();
     bool hasFilter() const;
     QString filterDescription() const;
+    RowFilter filter() const; // empty when there is none (to put it back after work on all rows)
 
     // The current row: a record number, or 0 when the pointer is past either end or the
     // table shows no rows. Moves report whether they landed on a row.

@@ -1,5 +1,6 @@
 #include "registration/minus.h"
 
+#include "common/bulkchange.h"
 #include "common/context.h"
 #include "common/desktop.h"
 #include "data/database.h"
@@ -8,7 +9,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -31,25 +31,20 @@ int lowerDivisionCodes(Database &db)
 {
     std::shared_ptr<Table> studata1 = db.open(u"studata1"_s);
     Table &t = *studata1;
-    const int current = t.recno();
     int changed = 0;
-    {
-        // Screens showing the candidates hear of it once, afterwards.
-        const QSignalBlocker quiet(t);
-        WriteBatch batch(t);
-        for (int recno : t.select()) {
-            const QString code = t.rowAt(recno).str(u"p_cor");
-            const QString lowered = lowerDivision(code);
-            if (lowered == code)
-                continue;
-            t.go(recno);
-            t.setStr(u"p_cor", lowered);
-            ++changed;
-        }
+    // Every candidate, as the data checks see them, whatever the candidate screen filtered;
+    // the screens hear of it once, afterwards.
+    const EveryRow all(t);
+    BulkChange bulk(t);
+    const int field = t.fieldIndex(u"p_cor");
+    for (int recno : t.select()) {
+        const QString code = t.rowAt(recno).str(u"p_cor");
+        const QString lowered = lowerDivision(code);
+        if (lowered == code)
+            continue;
+        t.setValueAt(recno, field, lowered);
+        ++changed;
     }
-    Q_EMIT t.rowsChanged();
-    if (current > 0)
-        t.go(current);
     return changed;
 }
 

@@ -1,5 +1,6 @@
 #include "registration/studata_jobs.h"
 
+#include "common/bulkchange.h"
 #include "common/desktop.h"
 #include "common/utility.h"
 #include "common/workbook.h"
@@ -105,21 +106,24 @@ QString zipFromAddress(Database &db, const QString &address)
     const QString place = placeName(address);
     if (place.isEmpty())
         return {};
+    // 台 and 臺 are one character written two ways: the postal areas are spelled 臺, addresses
+    // mostly 台 (台東市, 台西鄉, 霧台鄉).
+    auto spelledOneWay = [](QString text) { return text.replace(u'台', u'臺'); };
+    const QString spelledPlace = spelledOneWay(place);
     auto zip = db.open(u"zip"_s);
-    const QList<int> rows =
-        zip->select([&place](const Row &r) { return r.str(u"zip_name").contains(place); });
+    const QList<int> rows = zip->select(
+        [&](const Row &r) { return spelledOneWay(r.str(u"zip_name")).contains(spelledPlace); });
     // The district names repeat between counties (中正區, 大安區, 東區 ...): an area whose whole
     // name is in the address wins, so 臺北市大安區 is not given 臺中市大安區's code. Otherwise
     // the first in name order (equal names keep the table's order).
-    QString spelled = address;
-    spelled.replace(u'台', u'臺');
+    const QString spelled = spelledOneWay(address);
     int best = 0;
     bool bestWhole = false;
     QByteArray bestKey;
     for (int recno : rows) {
         const Row r = zip->rowAt(recno);
         const QByteArray key = Big5::encode(r.padded(u"zip_name"));
-        const bool whole = spelled.contains(QString(r.str(u"zip_name")).replace(u'台', u'臺'));
+        const bool whole = spelled.contains(spelledOneWay(r.str(u"zip_name")));
         if (best == 0 || (whole && !bestWhole) || (whole == bestWhole && key < bestKey)) {
             best = recno;
             bestWhole = whole;
@@ -171,7 +175,7 @@ bool clearAllDeptCodes(Desktop &desktop, Table &stu)
         return false;
     int count = 0;
     {
-        WriteBatch batch(stu);
+        BulkChange bulk(stu);
         const int field = stu.fieldIndex(u"p_deptno");
         for (int recno : stu.select()) {
             if (!stu.rowAt(recno).isBlank(u"p_deptno")) {
@@ -190,7 +194,7 @@ bool clearAllMarks(Desktop &desktop, Table &stu)
         return false;
     const int current = stu.recno();
     {
-        WriteBatch batch(stu);
+        BulkChange bulk(stu);
         const int field = stu.fieldIndex(u"mark");
         for (int recno : stu.select()) {
             if (!stu.rowAt(recno).isBlank(u"mark"))
@@ -206,7 +210,7 @@ bool clearAllMarks(Desktop &desktop, Table &stu)
 void tidyTelephones(Desktop &desktop, Table &stu)
 {
     {
-        WriteBatch batch(stu);
+        BulkChange bulk(stu);
         for (int recno : stu.select()) {
             const QString tel = stu.rowAt(recno).str(u"p_tel");
             QString tidy = tel;
@@ -223,7 +227,7 @@ void removeNameBlanks(Desktop &desktop, Table &stu)
 {
     int count = 0;
     {
-        WriteBatch batch(stu);
+        BulkChange bulk(stu);
         for (int recno : stu.select()) {
             const QString trimmed = stu.rowAt(recno).str(u"p_name").trimmed();
             QString packed = trimmed;

@@ -36,8 +36,8 @@ bool checkDivision(Desktop &desktop, const QString &cor);
 // The three characters ending at the first 區 (else 市, 鎮, 鄉); empty with none of them.
 QString placeName(const QString &address);
 // The first postal area in name order whose name contains the address's place name, one whose
-// whole name (county and district) is in the address first; blank when none contains it. The
-// zip table is not moved.
+// whole name (county and district) is in the address first; blank when none contains it. 台 and
+// 臺 count as the same character. The zip table is not moved.
 QString zipFromAddress(Database &db, const QString &address);
 // The postal area's name for a code, empty when the code is not in zip.
 QString addressFromZip(Database &db, const QString &zip);

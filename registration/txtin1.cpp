@@ -215,8 +215,10 @@ void txtin1::startImport()
     });
     m_status->clear();
     m_progress->setVisible(false);
+    // A refused file wrote nothing; a write that failed said so. Either way the source stays
+    // open to be looked at, or taken in, again.
     if (!ok)
-        return; // nothing was written; the source stays open to be looked at again
+        return;
     // A second import needs the file to be chosen again.
     m_source.reset();
     m_path->clear();

@@ -1,6 +1,8 @@
 #include "registration/txtin1_job.h"
 
+#include "common/bulkchange.h"
 #include "common/desktop.h"
+#include "common/tablemodel.h"
 #include "data/big5.h"
 #include "data/database.h"
 #include "data/error.h"
@@ -10,7 +12,6 @@
 #include <QHash>
 #include <QList>
 #include <QRegularExpression>
-#include <QSignalBlocker>
 #include <QVariant>
 
 #include <cmath>
@@ -125,6 +126,7 @@ public:
         const Column &c = resolve(column);
         const FieldDef &sdef = m_source.fields().at(c.source);
         const FieldDef &tdef = m_target.fields().at(c.target);
+        checkReadable(recno, column, c.source);
         const QVariant raw = m_source.valueAt(recno, c.source);
         Value v;
         v.target = c.target;
@@ -193,6 +195,7 @@ public:
         const QString column = u"p_cor"_s;
         const Column &c = resolve(column);
         const FieldDef &sdef = m_source.fields().at(c.source);
+        checkReadable(recno, column, c.source);
         const QVariant raw = m_source.valueAt(recno, c.source);
         Value v;
         v.target = c.target;
@@ -232,6 +235,18 @@ private:
             it = m_columns.insert(column,
                                   Column{m_source.fieldIndex(column), m_target.fieldIndex(column)});
         return *it;
+    }
+
+    // A number or date field whose bytes are none reads as empty; taken in, that empty value
+    // would overwrite the candidate's own.
+    void checkReadable(int recno, const QString &column, int field) const
+    {
+        const QString unreadable = unreadableText(m_source, recno, field);
+        if (unreadable.isEmpty())
+            return;
+        const bool date = m_source.fields().at(field).type == 'D';
+        throw Error(Error::BadValue, refusal(recno, column, unreadable,
+                                             date ? u"無法轉換為日期"_s : u"無法轉換為數字"_s));
     }
 
     // The value as a user sees it in the file, for messages and conversions from text.
@@ -360,9 +375,10 @@ ImportResult importCandidates(Database &db, const Table &source, const ImportOpt
         p.values.reserve(32);
         const Value id = conv.convert(recno, u"p_id"_s);
         const Value kind = conv.convert(recno, u"p_kindno"_s);
-        p.id = id.text;
+        // The candidate screen keeps IDs in capitals; a school's "a123456789" is the same person.
+        p.id = id.text.toUpper();
         p.kind = kind.text;
-        p.key = Big5::pad(id.text, idWidth) + Big5::pad(kind.text, kindWidth);
+        p.key = Big5::pad(p.id, idWidth) + Big5::pad(kind.text, kindWidth);
         if (options.mark)
             p.values << conv.convert(recno, u"mark"_s);
         for (const QString &c : afterKey) {
@@ -413,12 +429,12 @@ ImportResult importCandidates(Database &db, const Table &source, const ImportOpt
     }
     ImportResult result;
     result.rows = total;
+    result.cutShort = source.truncationNote();
     const int deptNameField = target.fieldIndex(u"p_deptname");
     {
         // Screens showing the candidates would redraw on every field written; they are told
-        // once, at the end, that the rows changed.
-        const QSignalBlocker quiet(target);
-        WriteBatch batch(target);
+        // once, at the end, that the rows changed (also when a write fails half-way).
+        BulkChange bulk(target);
         for (int i = 0; i < total; ++i) {
             if (progress && i % step == 0)
                 progress(i, total, u"轉入第 "_s + QString::number(i + 1) + u" 筆資料 .."_s);
@@ -436,6 +452,8 @@ ImportResult importCandidates(Database &db, const Table &source, const ImportOpt
                 target.setStr(u"p_kindno", p.kind);
                 if (identified)
                     byKey.insert(key, target.recno());
+                else
+                    ++result.withoutId;
                 ++result.added;
             }
             const int recno = target.recno();
@@ -458,7 +476,6 @@ ImportResult importCandidates(Database &db, const Table &source, const ImportOpt
                 target.go(recno);
         }
     }
-    Q_EMIT target.rowsChanged();
     if (progress)
         progress(total, total, QString());
     return result;
@@ -466,7 +483,15 @@ ImportResult importCandidates(Database &db, const Table &source, const ImportOpt
 
 QString importDoneMessage(const ImportResult &result)
 {
-    return u"轉入"_s + rjust(result.rows, 5) + u"筆，新增"_s + rjust(result.added, 5) + u"筆資料"_s;
+    QString text =
+        u"轉入"_s + rjust(result.rows, 5) + u"筆，新增"_s + rjust(result.added, 5) + u"筆資料"_s;
+    if (result.withoutId > 0)
+        text +=
+            u"\n其中"_s + rjust(result.withoutId, 5) + u"筆沒有身份證字號，再次轉入會重複新增"_s;
+    // Told when the file was opened, and again here, where the user reads the outcome.
+    if (!result.cutShort.isEmpty())
+        text += u"\n"_s + result.cutShort + u"，缺少的記錄沒有轉入"_s;
+    return text;
 }
 
 } // namespace dorvane::registration

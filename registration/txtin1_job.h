@@ -24,8 +24,10 @@ struct ImportOptions
 
 struct ImportResult
 {
-    int rows = 0;  // source rows taken in
-    int added = 0; // of them, candidates that were not there before
+    int rows = 0;      // source rows taken in
+    int added = 0;     // of them, candidates that were not there before
+    int withoutId = 0; // of the added, rows without a national ID (added again by every import)
+    QString cutShort;  // the source's note when it was cut short, else empty
 };
 
 // Called now and then during a long import: rows done so far, the row total and a status text.
@@ -43,7 +45,8 @@ QStringList missingImportColumns(const Table &source, const ImportOptions &optio
 ImportResult importCandidates(Database &db, const Table &source, const ImportOptions &options,
                               const ImportProgress &progress = {});
 
-// "轉入  120筆，新增   15筆資料"
+// "轉入  120筆，新增   15筆資料", with a line on the rows added without a national ID and one on a
+// source cut short.
 QString importDoneMessage(const ImportResult &result);
 
 } // namespace dorvane::registration

@@ -1,5 +1,6 @@
 #include "registration/utl.h"
 
+#include "common/bulkchange.h"
 #include "common/context.h"
 #include "common/desktop.h"
 #include "common/utility.h"
@@ -14,7 +15,6 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -84,7 +84,8 @@ void writeCandidate(Workbook &wb, Database &db, int sheetRow, const Row &r, Colu
     wb.setText(sheetRow, 9, cls);
 }
 
-// The record numbers in the given order, and the key each pair is compared on.
+// The record numbers in the given order. The caller holds an EveryRow, so a filter the
+// candidate screen left hides no one.
 QList<int> walk(Table &t, const QString &tag)
 {
     t.setOrder(tag);
@@ -100,20 +101,22 @@ int checkDuplicateRegistrations(Database &db, Desktop &desktop, const QString &a
     wb.renameSheet(u"Sheet1"_s, sheet);
     wb.selectSheet(sheet);
     std::shared_ptr<Table> studata1 = db.open(u"studata1"_s);
-    const QList<int> rows = walk(*studata1, u"idkindno"_s);
     int pairs = 0;
-    int sheetRow = 2;
-    for (int i = 1; i < rows.size(); ++i) {
-        const Row first = studata1->rowAt(rows.at(i - 1));
-        const Row second = studata1->rowAt(rows.at(i));
-        if (first.padded(u"p_id") != second.padded(u"p_id"))
-            continue;
-        writeCandidate(wb, db, sheetRow, second, Columns::Full, false, true);
-        writeCandidate(wb, db, sheetRow + 1, first, Columns::Short, false, true);
-        sheetRow += 2;
-        ++pairs;
+    {
+        const EveryRow all(*studata1);
+        const QList<int> rows = walk(*studata1, u"idkindno"_s);
+        int sheetRow = 2;
+        for (int i = 1; i < rows.size(); ++i) {
+            const Row first = studata1->rowAt(rows.at(i - 1));
+            const Row second = studata1->rowAt(rows.at(i));
+            if (first.padded(u"p_id") != second.padded(u"p_id"))
+                continue;
+            writeCandidate(wb, db, sheetRow, second, Columns::Full, false, true);
+            writeCandidate(wb, db, sheetRow + 1, first, Columns::Short, false, true);
+            sheetRow += 2;
+            ++pairs;
+        }
     }
-    studata1->top();
     desktop.showWorkbook(wb.saveToOutput(appDir));
     desktop.info(u"全部檢查完畢，有"_s + QString::number(pairs) + u"位重覆報名"_s);
     return pairs;
@@ -127,13 +130,13 @@ int checkDuplicateRegnos(Database &db, Desktop &desktop, const QString &appDir)
     wb.selectSheet(sheet);
     std::shared_ptr<Table> studata1 = db.open(u"studata1"_s);
     Table &t = *studata1;
-    const QList<int> rows = walk(t, u"regno"_s);
     int pairs = 0;
-    int sheetRow = 2;
     {
+        const EveryRow all(t);
+        const QList<int> rows = walk(t, u"regno"_s);
+        int sheetRow = 2;
         // Screens showing the candidates hear of the marks once, afterwards.
-        const QSignalBlocker quiet(t);
-        WriteBatch batch(t);
+        BulkChange bulk(t);
         for (int i = 1; i < rows.size(); ++i) {
             const Row first = t.rowAt(rows.at(i - 1));
             const Row second = t.rowAt(rows.at(i));
@@ -149,8 +152,6 @@ int checkDuplicateRegnos(Database &db, Desktop &desktop, const QString &appDir)
             ++pairs;
         }
     }
-    Q_EMIT t.rowsChanged();
-    t.top();
     const QString path = wb.saveToOutput(appDir);
     desktop.info(u"全部檢查完畢，有"_s + QString::number(pairs) + u"位准考證號碼重覆"_s);
     desktop.showWorkbook(path);
@@ -161,22 +162,19 @@ int clearDepartmentCodes(Database &db, Desktop &desktop)
 {
     std::shared_ptr<Table> studata1 = db.open(u"studata1"_s);
     Table &t = *studata1;
-    // Opened afresh: no screen's filter applies.
-    t.clearFilter();
     int cleared = 0;
     {
-        const QSignalBlocker quiet(t);
-        WriteBatch batch(t);
+        // As if opened afresh: no screen's filter applies.
+        const EveryRow all(t);
+        BulkChange bulk(t);
+        const int field = t.fieldIndex(u"p_deptno");
         for (int recno : t.select()) {
             if (t.rowAt(recno).isBlank(u"p_deptno"))
                 continue;
-            t.go(recno);
-            t.setBlank(u"p_deptno");
+            t.setValueAt(recno, field, QString());
             ++cleared;
         }
     }
-    Q_EMIT t.rowsChanged();
-    t.top();
     desktop.info(u"共清除"_s + rjust(cleared, 6) + u"筆資料"_s);
     return cleared;
 }

@@ -13,17 +13,18 @@ class Desktop;
 
 namespace dorvane::registration {
 
-// Checks and repairs of studata1. The checks write their pairs into a workbook from the
-// template "mirva.xlt", save it under output/ and hand it to the user; they return the number
-// of pairs found.
+// Checks and repairs of studata1. They see every candidate that is not deleted, whatever filter
+// the candidate screen left, and leave its filter, order and row as they were. The checks write
+// their pairs into a workbook from the template "mirva.xlt", save it under output/ and hand it
+// to the user; they return the number of pairs found.
 
 // Consecutive candidates in national-ID order with the same ID, whatever their trades.
 int checkDuplicateRegistrations(Database &db, Desktop &desktop, const QString &appDir);
 // Consecutive candidates in admission-number order with the same number; the second of each
 // pair is marked "A", the first "B".
 int checkDuplicateRegnos(Database &db, Desktop &desktop, const QString &appDir);
-// Blanks every department code of every candidate (the filter is dropped first); returns the
-// number cleared and says "共清除     n筆資料".
+// Blanks every department code of every candidate; returns the number cleared and says
+// "共清除     n筆資料".
 int clearDepartmentCodes(Database &db, Desktop &desktop);
 
 // "公用程式視窗"

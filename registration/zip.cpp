@@ -20,9 +20,29 @@ AppendRowModel::AppendRowModel(TableModel *source, QObject *parent)
 {
     connect(source, &QAbstractItemModel::modelAboutToBeReset, this, [this] { beginResetModel(); });
     connect(source, &QAbstractItemModel::modelReset, this, [this] { endResetModel(); });
-    connect(source, &QAbstractItemModel::layoutAboutToBeChanged, this,
-            [this] { Q_EMIT layoutAboutToBeChanged(); });
-    connect(source, &QAbstractItemModel::layoutChanged, this, [this] { Q_EMIT layoutChanged(); });
+    // Rows that change places (a code typed over another) take the grid's cursor and an open
+    // editor with them: what is typed next lands on the row it was meant for.
+    connect(source, &QAbstractItemModel::layoutAboutToBeChanged, this, [this] {
+        Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+        m_moving = persistentIndexList();
+        m_movingRecnos.clear();
+        m_movingRecnos.reserve(m_moving.size());
+        for (const QModelIndex &i : std::as_const(m_moving))
+            m_movingRecnos.append(isAppendRow(i.row()) ? 0 : m_source->recnoAt(i.row()));
+    });
+    connect(source, &QAbstractItemModel::layoutChanged, this, [this] {
+        QModelIndexList to;
+        to.reserve(m_moving.size());
+        for (qsizetype k = 0; k < m_moving.size(); ++k) {
+            const int recno = m_movingRecnos.at(k);
+            const int row = recno == 0 ? m_source->rowCount() : m_source->rowOf(recno);
+            to.append(row < 0 ? QModelIndex() : index(row, m_moving.at(k).column()));
+        }
+        changePersistentIndexList(m_moving, to);
+        m_moving.clear();
+        m_movingRecnos.clear();
+        Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    });
     connect(source, &QAbstractItemModel::dataChanged, this,
             [this](const QModelIndex &from, const QModelIndex &to) {
                 Q_EMIT dataChanged(index(from.row(), from.column()), index(to.row(), to.column()));

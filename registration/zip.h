@@ -47,6 +47,8 @@ private:
     };
     TableModel *m_source;
     QList<Edit> m_pending;
+    QModelIndexList m_moving;  // persistent indexes while the source reorders its rows
+    QList<int> m_movingRecnos; // the record of each (0: the blank row at the end)
 };
 
 // Drops the postal areas left without a code; returns how many.

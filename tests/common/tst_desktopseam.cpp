@@ -223,21 +223,48 @@ private Q_SLOTS:
         QCOMPARE(desk.openFile(u"選擇轉入檔"_s, u"資料檔 (*.dbf)"_s, m_tmp.path()), QString());
     }
 
-    void workbookIsOpenedAndItsPathTold()
+    // The workbook opens in the spreadsheet program and says nothing more; only a workbook no
+    // program opened is told, with where it was saved.
+    void workbookIsOpened()
     {
         UrlCatcher catcher;
         QDesktopServices::setUrlHandler(u"file"_s, &catcher, "open");
         const QString path = QDir(m_tmp.path()).filePath(u"output/passstat.xlsx"_s);
         DesktopSeam desk;
         QString told;
+        QTimer::singleShot(0, [&told] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                told = box->text();
+                box->accept();
+            }
+        });
+        desk.showWorkbook(path);
+        QTest::qWait(0);
+        QDesktopServices::unsetUrlHandler(u"file"_s);
+        QCOMPARE(catcher.opened, QList<QUrl>{QUrl::fromLocalFile(path)});
+        QCOMPARE(told, QString());
+    }
+
+    void workbookNotOpenedIsTold()
+    {
+        const QString path = QDir(m_tmp.path()).filePath(u"output/passstat.xlsx"_s);
+        DesktopSeam desk;
+        QList<QUrl> tried;
+        desk.setOpener([&tried](const QUrl &url) {
+            tried << url;
+            return false;
+        });
+        QString told;
+        int icon = -1;
         whenShown<QMessageBox>([&](QMessageBox *box) {
             told = box->text();
+            icon = box->icon();
             box->accept();
         });
         desk.showWorkbook(path);
-        QDesktopServices::unsetUrlHandler(u"file"_s);
-        QCOMPARE(catcher.opened, QList<QUrl>{QUrl::fromLocalFile(path)});
-        QCOMPARE(told, u"活頁簿已存到 "_s + QDir::toNativeSeparators(path));
+        QCOMPARE(tried, QList<QUrl>{QUrl::fromLocalFile(path)});
+        QCOMPARE(told, u"無法開啟活頁簿，活頁簿已存到 "_s + QDir::toNativeSeparators(path));
+        QCOMPARE(icon, int(QMessageBox::Warning));
     }
 
     void reportToPdf()

@@ -1,8 +1,10 @@
 #include "common/calibrationdialog.h"
+#include "common/desktopseam.h"
 #include "common/fonts.h"
 #include "common/report.h"
 #include "common/settings.h"
 
+#include "data/database.h"
 #include "data/error.h"
 #include "data/rocdate.h"
 #include "data/table.h"
@@ -117,6 +119,7 @@ private Q_SLOTS:
     void tableRowsInOrderUnderFilter();
     void pdfHoldsTheTexts();
     void printerAndPreview();
+    void previewKeepsPdfInOutput();
     void calibrationDialog();
     void fontFamilies();
 };
@@ -562,6 +565,38 @@ void TestReport::printerAndPreview()
     const QString text = pdfText(kept + u".pdf"_s);
     if (!text.isEmpty())
         QVERIFY(text.contains(u"第 1 頁／共 1 頁"_s));
+}
+
+// The preview's "PDF" of a report run offers the application folder's output/, where the
+// program keeps its workbooks and PDF files, under the layout's name.
+void TestReport::previewKeepsPdfInOutput()
+{
+    TestApp app;
+    QVERIFY(app.isValid());
+    auto stu = app.db().open(u"studata1"_s);
+    stu->appendBlank();
+    stu->setStr(u"p_name"_s, u"王小明"_s);
+    DesktopSeam desk;
+    QString folder, name;
+    QTimer::singleShot(0, this, [&] {
+        QTRY_VERIFY(qobject_cast<QPrintPreviewDialog *>(QApplication::activeModalWidget()));
+        auto *dialog = qobject_cast<QPrintPreviewDialog *>(QApplication::activeModalWidget());
+        auto *pdf = dialog->findChild<QAction *>(u"pdfAction"_s);
+        QVERIFY(pdf);
+        QTimer::singleShot(0, this, [&] {
+            QTRY_VERIFY(qobject_cast<QFileDialog *>(QApplication::activeModalWidget()));
+            auto *files = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            folder = files->directory().absolutePath();
+            name = QFileInfo(files->selectedFiles().value(0)).fileName();
+            QMetaObject::invokeMethod(files, "accept");
+        });
+        pdf->trigger();
+        dialog->reject();
+    });
+    printReport(desk, app.appDir, app.settings(), u"list"_s, *stu, {}, ReportDest::Preview);
+    QCOMPARE(folder, QDir(app.path(u"output"_s)).absolutePath());
+    QCOMPARE(name, u"list.pdf"_s);
+    QVERIFY(QFileInfo::exists(app.path(u"output/list.pdf"_s)));
 }
 
 void TestReport::calibrationDialog()

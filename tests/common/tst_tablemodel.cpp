@@ -1,3 +1,4 @@
+#include "common/bulkchange.h"
 #include "common/tablemodel.h"
 #include "data/error.h"
 #include "data/table.h"
@@ -172,6 +173,52 @@ private Q_SLOTS:
         QCOMPARE(again->str(u"name"_s), u"陳大文"_s);
         QCOMPARE(again->num(u"score"_s), 75.5);
         QCOMPARE(again->date(u"born"_s), QDate(2006, 7, 1));
+    }
+
+    // Bulk work runs with the table silent; a grid over it still shows the rows the table holds
+    // afterwards, also when the work stopped half-way with an error.
+    void bulkWorkShownWhenItFails_data()
+    {
+        QTest::addColumn<bool>("fails");
+        QTest::newRow("finished") << false;
+        QTest::newRow("failed half-way") << true;
+    }
+    void bulkWorkShownWhenItFails()
+    {
+        QFETCH(bool, fails);
+        m_table->setOrder(u"name"_s);
+        m_table->setFilter([](const Row &r) { return r.num(u"score"_s) >= 60; });
+        TableModel model(*m_table);
+        QAbstractItemModelTester tester(&model,
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QCOMPARE(model.rowCount(), 2);
+        QSignalSpy told(m_table.get(), &Table::rowChanged);
+        try {
+            BulkChange bulk(*m_table);
+            m_table->setValueAt(1, 1, 10.0); // 陳大文 drops out of the filter
+            m_table->appendBlank();
+            m_table->setStr(u"name"_s, u"趙六"_s);
+            m_table->setNum(u"score"_s, 70);
+            if (fails)
+                throw Error(Error::WriteFailed, u"磁碟已滿"_s);
+            m_table->setValueAt(3, 1, 60.0); // 李四 comes in
+        } catch (const Error &) {
+        }
+        QCOMPARE(told.count(), 0); // quiet while it ran
+        QStringList shown, held;
+        for (int r = 0; r < model.rowCount(); ++r)
+            shown << model.index(r, 0).data().toString();
+        for (int recno : m_table->select())
+            held << m_table->rowAt(recno).str(u"name"_s);
+        QCOMPARE(shown, held);
+        QCOMPARE(shown.size(), fails ? 2 : 3);
+        QVERIFY(shown.contains(u"趙六"_s));
+        // The records were written: a new reader of the file sees them.
+        m_table->clearFilter();
+        m_table.reset();
+        auto reread = Table::open(m_path);
+        QCOMPARE(reread->count(), 5);
+        QCOMPARE(reread->rowAt(1).num(u"score"_s), 10.0);
     }
 
     void followsTheTable()

@@ -1,4 +1,7 @@
+#include "common/browsewindow.h"
 #include "common/context.h"
+#include "common/tablemodel.h"
+#include "data/big5.h"
 #include "data/database.h"
 #include "data/table.h"
 #include "registration/output.h"
@@ -7,15 +10,24 @@
 #include "tests/registration/candidatefiles.h"
 #include "tests/support/testapp.h"
 
+#include <QAbstractItemModelTester>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTableView>
 #include <QTest>
 #include <QToolButton>
+
+#ifdef Q_OS_UNIX
+#include <csignal>
+#include <sys/resource.h>
+#endif
 
 using namespace Qt::StringLiterals;
 using namespace dorvane;
@@ -82,6 +94,10 @@ private Q_SLOTS:
     void missingColumnsRefused();
     void badValueStopsEverything_data();
     void badValueStopsEverything();
+    void unreadableValueRefused_data();
+    void unreadableValueRefused();
+    void lowerCaseIdFound();
+    void readmeSchoolFileImports();
     void textColumnsConverted();
     void departmentNameFromCodeTable();
     void utf8SourceRead();
@@ -91,6 +107,7 @@ private Q_SLOTS:
     void roundTripThroughExport();
     void screenFlow();
     void cutShortSourceTold();
+    void failedImportLeavesGridRight();
     void screenSchoolPicker();
 };
 
@@ -175,13 +192,28 @@ void tst_CandidateImport::rowsWithoutIdNeverMerged()
     auto src = makeSource(app.path(u"src.dbf"_s), candidateColumns(),
                           {person(u""_s, u"01"_s, u"0010002"_s, u"陳二"_s),
                            person(u""_s, u"01"_s, u"0010003"_s, u"張三"_s)});
-    const ImportResult r = importCandidates(app.db(), *src, {});
-    QCOMPARE(importDoneMessage(r), u"轉入    2筆，新增    2筆資料"_s);
+    // The user is told, since the same file taken in again adds them again.
+    const QString told = u"轉入    2筆，新增    2筆資料\n"
+                         u"其中    2筆沒有身份證字號，再次轉入會重複新增"_s;
+    QCOMPARE(importDoneMessage(importCandidates(app.db(), *src, {})), told);
     QStringList names;
     stu->setOrder(u"regno"_s);
     for (int recno : stu->select())
         names << stu->rowAt(recno).str(u"p_name");
     QCOMPARE(names, (QStringList{u"林一"_s, u"陳二"_s, u"張三"_s}));
+    QCOMPARE(importDoneMessage(importCandidates(app.db(), *src, {})), told);
+    QCOMPARE(stu->count(), 5);
+
+    // Rows with an ID, whether new or found, are not counted in that line.
+    auto mixed = makeSource(app.path(u"mixed.dbf"_s), candidateColumns(),
+                            {person(u""_s, u"01"_s, u"0010004"_s, u"李四"_s),
+                             person(u"A123456789"_s, u"01"_s, u"0010005"_s, u"王五"_s)});
+    QCOMPARE(importDoneMessage(importCandidates(app.db(), *mixed, {})),
+             u"轉入    2筆，新增    2筆資料\n"
+             u"其中    1筆沒有身份證字號，再次轉入會重複新增"_s);
+    QCOMPARE(importDoneMessage(importCandidates(app.db(), *mixed, {})),
+             u"轉入    2筆，新增    1筆資料\n"
+             u"其中    1筆沒有身份證字號，再次轉入會重複新增"_s);
 }
 
 void tst_CandidateImport::firstOfTwoEqualCandidatesUpdated()
@@ -399,6 +431,181 @@ void tst_CandidateImport::badValueStopsEverything()
     QCOMPARE(stu->rowAt(1).str(u"p_name"), u"王小明"_s);
     QCOMPARE(stu->rowAt(1).str(u"regno"), u"0010001"_s);
     QCOMPARE(fileBytes(stu->path()), before);
+}
+
+void tst_CandidateImport::unreadableValueRefused_data()
+{
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("date of month 13")
+        << u"p_bdate"_s << QByteArray("20091345")
+        << u"第 3 筆的 p_bdate 欄位「20091345」無法轉換為日期，未轉入任何資料。"_s;
+    QTest::newRow("date of letters")
+        << u"p_bdate"_s << QByteArray("ABCDEFGH")
+        << u"第 3 筆的 p_bdate 欄位「ABCDEFGH」無法轉換為日期，未轉入任何資料。"_s;
+    QTest::newRow("number of a letter")
+        << u"p_grade"_s << QByteArray("X")
+        << u"第 3 筆的 p_grade 欄位「X」無法轉換為數字，未轉入任何資料。"_s;
+    QTest::newRow("numeric division of a letter")
+        << u"p_cor"_s << QByteArray("X")
+        << u"第 3 筆的 p_cor 欄位「X」無法轉換為數字，未轉入任何資料。"_s;
+    QTest::newRow("number of a Chinese digit")
+        << u"p_cor"_s << Big5::encode(u"一"_s)
+        << u"第 3 筆的 p_cor 欄位「一」無法轉換為數字，未轉入任何資料。"_s;
+    QTest::newRow("number of half a Chinese digit")
+        << u"senior"_s << Big5::encode(u"一"_s).left(1)
+        << u"第 3 筆的 senior 欄位「<A4>」無法轉換為數字，未轉入任何資料。"_s;
+}
+
+// A school's file whose date and number columns are typed as such, as other programs write
+// them: a cell holding no date or number reads as empty, and taken in as empty it would wipe
+// the candidate's own value. The browse shows the bytes, the import refuses the file.
+void tst_CandidateImport::unreadableValueRefused()
+{
+    QFETCH(QString, column);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, message);
+    TestApp app;
+    auto stu = app.db().open(u"studata1"_s);
+    addCandidate(*stu, person(u"C123456780"_s, u"05"_s, u"0050003"_s, u"林一"_s));
+    const QByteArray before = fileBytes(stu->path());
+
+    const QList<RawField> fields = {
+        {"P_ID", 'C', 10},    {"P_KINDNO", 'C', 2}, {"REGNO", 'C', 8},      {"P_NAME", 'C', 10},
+        {"P_BDATE", 'D', 8},  {"P_ADD", 'C', 60},   {"P_ZIP", 'C', 5},      {"P_TEL", 'C', 12},
+        {"P_DEPTNO", 'C', 3}, {"P_GRADE", 'N', 1},  {"P_CLASS", 'C', 2},    {"P_COR", 'N', 2},
+        {"P_012", 'N', 1},    {"NO", 'C', 4},       {"P_SCHNO", 'C', 2},    {"SENIOR", 'N', 1},
+        {"SPC", 'N', 1},      {"MARK", 'C', 1},     {"P_DEPTNAME", 'C', 16}};
+    auto row = [](const QByteArray &id, const QString &name) {
+        return QList<QByteArray>{id,
+                                 "05",
+                                 "0050001",
+                                 Big5::encode(name),
+                                 "20030105",
+                                 Big5::encode(u"臺北市中正區重慶南路一段122號"_s),
+                                 "100",
+                                 "0223456789",
+                                 "301",
+                                 "3",
+                                 "A",
+                                 "3",
+                                 "1",
+                                 "0001",
+                                 "07",
+                                 "1",
+                                 "0",
+                                 "",
+                                 Big5::encode(u"資訊科"_s)};
+    };
+    QList<QList<QByteArray>> rows = {row("A123456789", u"王小明"_s), row("B223456780", u"陳美玲"_s),
+                                     row("C123456780", u"林一"_s)};
+    int at = -1;
+    for (int i = 0; i < fields.size(); ++i)
+        if (QString::fromLatin1(fields.at(i).name).toLower() == column)
+            at = i;
+    QVERIFY(at >= 0);
+    rows[2][at] = bytes;
+    const QString path = app.path(u"school.dbf"_s);
+    writeRawDbf(path, fields, rows, 0x78);
+
+    QString third, first;
+    app.desktop.setBrowseAction([&](Table &t) {
+        BrowseWindow window(t, QString(), [](const QString &) {});
+        const QAbstractItemModel *m = window.view()->model();
+        third = m->index(2, at).data().toString();
+        first = m->index(0, at).data().toString();
+    });
+    txtin1 screen(app.ctx());
+    app.desktop.answerFile(path);
+    findButton(&screen, u"開啟來源檔案"_s)->click();
+    QCOMPARE(app.desktop.browsed, QStringList{u"school"_s});
+    QCOMPARE(third, message.section(u'「', 1).section(u'」', 0, 0)); // the bytes, as told
+    QCOMPARE(first, (QMap<QString, QString>{{u"p_bdate"_s, u"92/01/05"_s},
+                                            {u"p_grade"_s, u"3"_s},
+                                            {u"p_cor"_s, u"3"_s},
+                                            {u"senior"_s, u"1"_s}})
+                        .value(column));
+
+    findButton(&screen, u"開始轉入(&T)"_s)->click();
+    QCOMPARE(app.desktop.lastMessage().text, message);
+    QCOMPARE(app.desktop.lastMessage().icon, MsgIcon::Critical);
+    QCOMPARE(stu->count(), 1);
+    QCOMPARE(fileBytes(stu->path()), before);
+    VERIFY_DESKTOP(app.desktop);
+}
+
+// The candidate screen keeps national IDs in capitals; a school's lower-case ID is the same
+// person, and a new candidate gets the ID in capitals.
+void tst_CandidateImport::lowerCaseIdFound()
+{
+    TestApp app;
+    auto stu = app.db().open(u"studata1"_s);
+    addCandidate(*stu, person(u"A123456789"_s, u"01"_s, u"0010001"_s, u"王小明"_s));
+    auto src = makeSource(app.path(u"src.dbf"_s), candidateColumns(),
+                          {person(u"a123456789"_s, u"01"_s, u"0010001"_s, u"王大明"_s),
+                           person(u"b223456780"_s, u"01"_s, u"0010002"_s, u"陳美玲"_s)});
+    QCOMPARE(importDoneMessage(importCandidates(app.db(), *src, {})),
+             u"轉入    2筆，新增    1筆資料"_s);
+    QCOMPARE(stu->count(), 2);
+    QCOMPARE(stu->rowAt(1).str(u"p_name"), u"王大明"_s);
+    QCOMPARE(stu->rowAt(2).str(u"p_id"), u"B223456780"_s);
+    QCOMPARE(stu->rowAt(2).str(u"p_name"), u"陳美玲"_s);
+}
+
+// The README tells a school how to make its file with dbftool; a file made by that very command
+// goes in with the import's options as they start.
+void tst_CandidateImport::readmeSchoolFileImports()
+{
+    QFile readme(QStringLiteral(DORVANE_TEST_DATA) + u"/../../README.md"_s);
+    QVERIFY(readme.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(readme.readAll());
+    const auto m =
+        QRegularExpression(u"dbftool create data1\\.dbf '([^']+)' < school\\.csv"_s).match(text);
+    QVERIFY2(m.hasMatch(), "the README's example command");
+    const QString columnList = m.captured(1);
+    QStringList names;
+    for (const QString &column : columnList.split(u',')) {
+        static const QRegularExpression nameOf(u"^\\s*(\\w+)"_s);
+        names << nameOf.match(column).captured(1);
+    }
+    const QMap<QString, QString> sample = {
+        {u"p_id"_s, u"A123456789"_s},  {u"p_kindno"_s, u"05"_s},
+        {u"regno"_s, u"0050001"_s},    {u"p_name"_s, u"王小明"_s},
+        {u"p_bdate"_s, u"92/01/05"_s}, {u"p_add"_s, u"臺北市中正區重慶南路一段122號"_s},
+        {u"p_zip"_s, u"100"_s},        {u"p_grade"_s, u"3"_s},
+        {u"p_cor"_s, u"C"_s},          {u"p_012"_s, u"1"_s},
+        {u"p_schno"_s, u"07"_s},       {u"p_deptname"_s, u"資訊科"_s}};
+    QStringList values;
+    for (const QString &n : names)
+        values << sample.value(n); // the rest left empty, as a school may
+    const QByteArray csv = (names.join(u',') + u"\n"_s + values.join(u',') + u"\n"_s).toUtf8();
+
+    TestApp app;
+    const QString out = app.path(u"data1.dbf"_s);
+    QProcess tool;
+    tool.start(QStringLiteral(DORVANE_BIN_DIR) + u"/dbftool"_s, {u"create"_s, out, columnList});
+    QVERIFY(tool.waitForStarted(30000));
+    tool.write(csv);
+    tool.closeWriteChannel();
+    QVERIFY(tool.waitForFinished(60000));
+    QVERIFY2(tool.exitCode() == 0, tool.readAllStandardError().constData());
+
+    txtin1 screen(app.ctx());
+    app.desktop.answerFile(out);
+    findButton(&screen, u"開啟來源檔案"_s)->click();
+    findButton(&screen, u"開始轉入(&T)"_s)->click();
+    QCOMPARE(app.desktop.lastMessage().text, u"轉入    1筆，新增    1筆資料"_s);
+    auto stu = app.db().open(u"studata1"_s);
+    QCOMPARE(stu->count(), 1);
+    const Row r = stu->rowAt(1);
+    QCOMPARE(r.str(u"p_id"), u"A123456789"_s);
+    QCOMPARE(r.str(u"p_name"), u"王小明"_s);
+    QCOMPARE(r.date(u"p_bdate"), QDate(2003, 1, 5));
+    QCOMPARE(r.str(u"p_cor"), u"C"_s);
+    QCOMPARE(r.str(u"p_schno"), u"07"_s);
+    QCOMPARE(r.str(u"p_deptname"), u"資訊科"_s);
+    VERIFY_DESKTOP(app.desktop);
 }
 
 void tst_CandidateImport::textColumnsConverted()
@@ -727,9 +934,56 @@ void tst_CandidateImport::cutShortSourceTold()
         app.desktop.lastMessage().text.contains(u"不完整：檔頭記載 2 筆記錄，只讀到完整的 1 筆"_s),
         qPrintable(app.desktop.lastMessage().text));
     QCOMPARE(app.desktop.browsed.size(), 1);
+    // Told again in the closing message, where the user reads what was taken in.
     findButton(&screen, u"開始轉入(&T)"_s)->click();
-    QCOMPARE(app.desktop.lastMessage().text, u"轉入    1筆，新增    1筆資料"_s);
+    QCOMPARE(app.desktop.lastMessage().text,
+             u"轉入    1筆，新增    1筆資料\n資料檔 "_s + QDir::toNativeSeparators(path) +
+                 u" 不完整：檔頭記載 2 筆記錄，只讀到完整的 1 筆，缺少的記錄沒有轉入"_s);
     QVERIFY2(app.desktop.ok(), qPrintable(app.desktop.failureText()));
+}
+
+// The disk fills up during an import: the error is shown, and a grid over the candidates shows
+// the rows the table holds, not the ones it held before the import began.
+void tst_CandidateImport::failedImportLeavesGridRight()
+{
+#ifdef Q_OS_UNIX
+    TestApp app;
+    auto stu = app.db().open(u"studata1"_s);
+    addCandidate(*stu, person(u"A000000009"_s, u"01"_s, u"0010009"_s, u"己"_s));
+    TableModel grid(*stu);
+    QAbstractItemModelTester tester(&grid, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    makeSource(app.path(u"src.dbf"_s), candidateColumns(),
+               {person(u"A000000001"_s, u"01"_s, u"0010001"_s, u"甲"_s),
+                person(u"A000000002"_s, u"01"_s, u"0010002"_s, u"乙"_s),
+                person(u"A000000003"_s, u"01"_s, u"0010003"_s, u"丙"_s)});
+    txtin1 screen(app.ctx());
+    app.desktop.answerFile(app.path(u"src.dbf"_s));
+    findButton(&screen, u"開啟來源檔案"_s)->click();
+
+    // No file of this process may grow past the candidate table's size now.
+    rlimit before{};
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &before), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit full = before;
+    full.rlim_cur = rlim_t(QFileInfo(stu->path()).size());
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &full), 0);
+    findButton(&screen, u"開始轉入(&T)"_s)->click();
+    setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, oldHandler);
+
+    QCOMPARE(app.desktop.lastMessage().icon, MsgIcon::Critical);
+    QVERIFY2(app.desktop.lastMessage().text.startsWith(u"無法寫入資料檔"_s),
+             qPrintable(app.desktop.lastMessage().text));
+    QStringList inGrid, inTable;
+    for (int row = 0; row < grid.rowCount(); ++row)
+        inGrid << grid.index(row, stu->fieldIndex(u"p_name")).data().toString();
+    for (int recno : stu->select())
+        inTable << stu->rowAt(recno).str(u"p_name");
+    QVERIFY(inTable.size() > 1);
+    QCOMPARE(inGrid, inTable);
+#else
+    QSKIP("the disk is filled with a file size limit");
+#endif
 }
 
 void tst_CandidateImport::screenSchoolPicker()

@@ -356,6 +356,54 @@ private Q_SLOTS:
         QVERIFY(z->seek(u"050"_s));
         QCOMPARE(z->str(u"zip_name"), u"Keelung"_s);
     }
+
+    // A code typed over another moves its row in code order; the cursor goes with it, so the
+    // name typed after Tab lands on the row whose code was typed, not on the row that took its
+    // place.
+    void postalCodeTypedOver()
+    {
+        TestApp app;
+        addRows(app.db(), u"zip"_s, {u"zip_no"_s, u"zip_name"_s},
+                {{u"100"_s, u"臺北市中正區"_s},
+                 {u"200"_s, u"基隆市仁愛區"_s},
+                 {u"300"_s, u"新竹市東區"_s}});
+        zip form(app.ctx());
+        QAbstractItemModelTester tester(form.model,
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QAbstractItemModel *m = form.model;
+        auto column = [m](int c) {
+            QStringList out;
+            for (int r = 0; r < m->rowCount() - 1; ++r)
+                out << m->index(r, c).data().toString();
+            return out;
+        };
+        form.grid->setFocus();
+        form.grid->setCurrentIndex(m->index(0, 0));
+        QTest::keyClicks(form.grid, u"2"_s);
+        QWidget *editor = QApplication::focusWidget();
+        QVERIFY(editor && editor != form.grid);
+        QTest::keyClicks(editor, u"50"_s);
+        QTest::keyClick(editor, Qt::Key_Tab);
+        QTRY_COMPARE(column(0), (QStringList{u"200"_s, u"250"_s, u"300"_s}));
+        QCOMPARE(form.grid->currentIndex(), m->index(1, 1));
+
+        // The name cell the Tab went to is open for typing: the user types over it.
+        editor = QApplication::focusWidget();
+        QVERIFY(editor && editor != form.grid);
+        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(editor, u"Keelung"_s);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_COMPARE(column(1), (QStringList{u"基隆市仁愛區"_s, u"Keelung"_s, u"新竹市東區"_s}));
+
+        form.close();
+        auto z = app.db().open(u"zip"_s);
+        QStringList rows;
+        for (int recno : z->select())
+            rows << z->rowAt(recno).str(u"zip_no") + u' ' + z->rowAt(recno).str(u"zip_name");
+        QCOMPARE(rows, (QStringList{u"200 基隆市仁愛區"_s, u"250 Keelung"_s, u"300 新竹市東區"_s}));
+    }
 };
 
 QTEST_MAIN(tst_codetables)

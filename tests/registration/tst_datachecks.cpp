@@ -99,6 +99,8 @@ private Q_SLOTS:
     void lowerDivision();
     void minusScreen();
     void utlScreen();
+    void jobsSeeEveryCandidate_data();
+    void jobsSeeEveryCandidate();
 };
 
 void tst_DataChecks::duplicateRegistrations()
@@ -293,6 +295,67 @@ void tst_DataChecks::utlScreen()
     run->click();
     QVERIFY(seen);
     QVERIFY2(app.desktop.ok(), qPrintable(app.desktop.failureText()));
+}
+
+void tst_DataChecks::jobsSeeEveryCandidate_data()
+{
+    QTest::addColumn<int>("job");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("duplicate registrations")
+        << int(utl::DuplicateRegistrations) << u"全部檢查完畢，有1位重覆報名"_s;
+    QTest::newRow("duplicate admission numbers")
+        << int(utl::DuplicateRegnos) << u"全部檢查完畢，有1位准考證號碼重覆"_s;
+    QTest::newRow("department codes") << int(utl::ClearDepartments) << u"共清除     2筆資料"_s;
+    QTest::newRow("division codes") << int(utl::RenumberDivisions) << u"修正完畢"_s;
+}
+
+// The candidate screen filtered to school 01 leaves a person registered at 01 and at 02 with
+// one candidate in sight; the checks and repairs still see both, and the screen gets its filter,
+// order and row back.
+void tst_DataChecks::jobsSeeEveryCandidate()
+{
+    QFETCH(int, job);
+    QFETCH(QString, message);
+    TestApp app;
+    addCodes(app.db());
+    auto stu = app.db().open(u"studata1"_s);
+    addCandidate(*stu, with(candidate(u"0010001"_s, u"A123456789"_s, u"01"_s, u"王小明"_s),
+                            {{u"p_cor"_s, u"C"_s}}));
+    addCandidate(*stu, with(candidate(u"0010001"_s, u"A123456789"_s, u"02"_s, u"王小明"_s),
+                            {{u"p_schno"_s, u"02"_s}, {u"p_cor"_s, u"C"_s}}));
+    addCandidate(*stu, with(candidate(u"0010002"_s, u"B223456780"_s, u"01"_s, u"陳美玲"_s),
+                            {{u"p_deptno"_s, QString()}}));
+    stu->setOrder(u"regno"_s);
+    stu->setFilter([](const Row &r) { return r.str(u"p_schno") == u"01"; }, u"p_schno = 01"_s);
+    QVERIFY(stu->go(3));
+
+    utl screen(app.ctx());
+    screen.setJob(utl::Job(job));
+    if (job == utl::RenumberDivisions) {
+        QTimer::singleShot(0, [] {
+            QWidget *m = QApplication::activeModalWidget();
+            QVERIFY(qobject_cast<minus *>(m));
+            findButton(m, u"開始修正(&F)"_s)->click();
+            findButton(m, u"結束作業(&X)"_s)->click();
+        });
+    }
+    findButton(&screen, u"執行(&G)"_s)->click();
+    QCOMPARE(app.desktop.lastMessage().text, message);
+    VERIFY_DESKTOP(app.desktop);
+
+    QVERIFY(stu->hasFilter());
+    QCOMPARE(stu->filterDescription(), u"p_schno = 01"_s);
+    QCOMPARE(stu->count(), 2);
+    QCOMPARE(stu->order(), u"regno"_s);
+    QCOMPARE(stu->recno(), 3);
+    // The candidate of school 02 took part.
+    const Row hidden = stu->rowAt(2);
+    if (job == utl::DuplicateRegnos)
+        QCOMPARE(marks(*stu), (QStringList{u"B"_s, u"A"_s, QString()}));
+    if (job == utl::ClearDepartments)
+        QVERIFY(hidden.isBlank(u"p_deptno"));
+    if (job == utl::RenumberDivisions)
+        QCOMPARE(hidden.str(u"p_cor"), u"B"_s);
 }
 
 QTEST_MAIN(tst_DataChecks)

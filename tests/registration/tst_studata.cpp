@@ -324,6 +324,10 @@ void TestStudata::postalCodeFromAddress_data()
     QTest::newRow("county not in the address") << u"大安區復興南路"_s << u"439"_s;
     QTest::newRow("市 only") << u"新竹市東門街5號"_s << u"300"_s;
     QTest::newRow("鄉") << u"宜蘭縣大同鄉崙埤村"_s << u"267"_s;
+    // The postal areas spell these 臺; the address's 台 still finds them.
+    QTest::newRow("台 in the city") << u"台東縣台東市中華路一段1號"_s << u"950"_s;
+    QTest::newRow("台 at the start of the 鄉") << u"雲林縣台西鄉五港路1號"_s << u"636"_s;
+    QTest::newRow("台 at the end of the 鄉") << u"屏東縣霧台鄉霧台村1號"_s << u"902"_s;
     QTest::newRow("none of them") << u"中山北路二段"_s << QString();
 }
 

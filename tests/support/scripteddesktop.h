@@ -84,7 +84,8 @@ public:
     QStringList browsed;       // names of the tables browsed (Table::name())
     QStringList browseTitles;  // their titles
     QList<FileDialog> fileDialogs;
-    QStringList workbooks; // paths handed to showWorkbook()
+    QStringList workbooks; // paths handed to showWorkbook(), which, like the desktop when the
+                           // workbook opens, shows no message
     QList<Report> reports;
 
     QStringList messageTexts() const;
