@@ -2,6 +2,7 @@
 
 #include "data/big5.h"
 #include "data/dbfformat.h"
+#include "data/files.h"
 #include "data/rocdate.h"
 
 #include <QDir>
@@ -19,6 +20,7 @@
 #include <cstring>
 #include <ctime>
 #include <exception>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -325,12 +327,15 @@ struct Table::Impl
     bool readOnly = false;
     bool memoryOnly = false; // a table being built for a copy: written out whole at the end
     int batchDepth = 0;
-    int dirty = 0; // a record changed under a batch and not written yet
+    // Records changed in memory and not on disk yet: the one a batch is filling, and any whose
+    // write failed. Every record past fileCount is among them.
+    std::set<int> unsaved;
+    std::shared_ptr<DiskWriter> writer; // null: the disk itself
+    bool staleChecked = false;
     // Under a batch, a record whose key fields change is taken out of those tags once and put
     // back once, when the pointer leaves it or anything reads a tag, instead of on every field.
     int detached = 0;
     std::vector<char> detachedFrom; // per tag: the detached record is out of it
-    bool dirtyHeader = false;
 
     // ---- records
 
@@ -863,76 +868,71 @@ struct Table::Impl
     {
         if (memoryOnly)
             return;
-#ifdef Q_OS_UNIX
-        // One system call per write: positioned writes on the open descriptor.
-        const int fd = file.handle();
-        while (length > 0) {
-            const ssize_t n = ::pwrite(fd, data, size_t(length), off_t(offset));
-            if (n < 0 && errno == EINTR)
+        if (!staleChecked) {
+            // A copy of this table that a killed process was writing beside it.
+            staleChecked = true;
+            Files::removeStaleTemporaries(path);
+        }
+        static DiskWriter disk;
+        DiskWriter &w = writer ? *writer : disk;
+        const QString why = w.write(file, offset, QByteArrayView(data, length));
+        if (!why.isEmpty())
+            throw Error(Error::WriteFailed,
+                        u"無法寫入資料檔 %1：%2，剛才的變更尚未存入檔案"_s.arg(native(path), why));
+    }
+
+    // Writes the records not on disk yet, but not keep (the record a batch is still filling).
+    // A record leaves the list only once it is written, so a failed write is tried again by the
+    // next one. Records past the file's count go in one run from the first of them, followed by
+    // the end mark, and only then the count: the header never counts a row that is not there.
+    void flushUnsaved(int keep = 0)
+    {
+        for (auto it = unsaved.begin(); it != unsaved.end() && *it <= fileCount;) {
+            const int r = *it;
+            if (r == keep) {
+                ++it;
                 continue;
-            if (n <= 0) {
-                const int err = errno;
-                const QString why = err == ENOSPC ? u"磁碟已滿"_s
-                                    : err == EACCES || err == EPERM || err == EROFS
-                                        ? u"沒有寫入的權限"_s
-                                        : QString::fromLocal8Bit(std::strerror(err));
-                throw Error(Error::WriteFailed, u"無法寫入資料檔 %1：%2"_s.arg(native(path), why));
             }
-            data += n;
-            length -= n;
-            offset += n;
+            writeAt(headerLength + qint64(r - 1) * recordLength, rec(r), recordLength);
+            it = unsaved.erase(it);
         }
-#else
-        if (!file.seek(offset) || file.write(data, length) != length)
-            throw Error(Error::WriteFailed, writeError(file));
-#endif
+        if (unsaved.empty() || *unsaved.rbegin() <= fileCount)
+            return;
+        int last = *unsaved.rbegin();
+        if (keep > fileCount && keep <= last)
+            last = keep - 1;
+        if (last <= fileCount)
+            return;
+        const int first = fileCount + 1;
+        QByteArray tail(rec(first), qsizetype(last - fileCount) * recordLength);
+        tail.append(Dbf::EndOfFile);
+        writeAt(headerLength + qint64(first - 1) * recordLength, tail.constData(), tail.size());
+        char h[7];
+        Dbf::putDateAndCount(h, quint32(last));
+        writeAt(1, h, 7);
+        std::memcpy(head.data() + 1, h, 7);
+        fileCount = last;
+        unsaved.erase(unsaved.begin(), unsaved.upper_bound(last));
     }
 
-    // Writes one record; a record past the file's count also gets the end mark and the count,
-    // in that order, so a crash between the writes leaves the old count and complete records.
-    void flushRecord(int r)
-    {
-        const qint64 at = headerLength + qint64(r - 1) * recordLength;
-        if (r <= fileCount) {
-            writeAt(at, rec(r), recordLength);
-        } else {
-            QByteArray tail(rec(r), recordLength);
-            tail.append(Dbf::EndOfFile);
-            writeAt(at, tail.constData(), tail.size());
-            char h[7];
-            Dbf::putDateAndCount(h, quint32(r));
-            writeAt(1, h, 7);
-            std::memcpy(head.data() + 1, h, 7);
-            fileCount = r;
-        }
-    }
-
-    void flushDirty()
-    {
-        if (dirty) {
-            const int r = dirty;
-            dirty = 0;
-            flushRecord(r);
-        }
-    }
-
+    // A record changed in memory: written at once, or under a batch when the pointer leaves it.
     void changed(int r)
     {
+        unsaved.insert(r);
         if (batchDepth > 0) {
-            if (dirty && dirty != r)
-                flushDirty();
-            dirty = r;
+            if (unsaved.size() > 1)
+                flushUnsaved(r);
             return;
         }
-        flushRecord(r);
+        flushUnsaved();
     }
 
     // The pointer leaves its record: a batch writes it now.
     void leave()
     {
         attach();
-        if (dirty)
-            flushDirty();
+        if (batchDepth > 0 && !unsaved.empty())
+            flushUnsaved();
     }
 
     void detach(int r, const QList<int> &tagList)
@@ -971,15 +971,25 @@ struct Table::Impl
         checkWritable();
         char *p = recData(r) + offsets[fi];
         const int w = fields[fi].width;
-        if (std::memcmp(p, value.constData(), size_t(w)) == 0)
+        if (std::memcmp(p, value.constData(), size_t(w)) == 0) {
+            // Setting the same value again is how a user retries a write the disk refused.
+            if (batchDepth == 0 && !unsaved.empty())
+                flushUnsaved();
             return;
+        }
         const bool keyed = !deleted(r) && !tagsOfField[fi].isEmpty();
         if (keyed)
             detach(r, tagsOfField[fi]);
         std::memcpy(p, value.constData(), size_t(w));
         if (keyed && batchDepth == 0)
             attach();
-        changed(r);
+        // The row holds the new value whether or not the disk took it; views show it.
+        try {
+            changed(r);
+        } catch (...) {
+            Q_EMIT q->rowChanged(r);
+            throw;
+        }
         Q_EMIT q->rowChanged(r);
     }
 
@@ -1204,6 +1214,7 @@ struct Table::Impl
         count = newCount;
         live = newCount;
         fileCount = newCount;
+        unsaved.clear();
         std::vector<Tag *> list;
         for (Tag &t : tags)
             list.push_back(&t);
@@ -1280,7 +1291,8 @@ Table::Table(std::unique_ptr<Impl> impl) : d(std::move(impl))
 Table::~Table()
 {
     try {
-        d->flushDirty();
+        if (!d->unsaved.empty())
+            d->flushUnsaved();
     } catch (const Error &e) {
         qWarning("%s", e.what());
     }
@@ -1816,7 +1828,13 @@ void Table::appendBlank()
     }
     d->current = r;
     d->atEof = d->atBof = false;
-    d->changed(r);
+    // The row is there for the user whether or not the disk took it; views show it.
+    try {
+        d->changed(r);
+    } catch (...) {
+        Q_EMIT rowsChanged();
+        throw;
+    }
     Q_EMIT rowsChanged();
 }
 
@@ -1824,14 +1842,23 @@ void Table::deleteRow()
 {
     const int r = d->currentRecord();
     d->checkWritable();
-    if (d->deleted(r))
+    if (d->deleted(r)) {
+        // Deleting again is how a user retries a mark the disk refused.
+        if (d->batchDepth == 0 && !d->unsaved.empty())
+            d->flushUnsaved();
         return;
+    }
     d->attach();
     for (Tag &t : d->tags)
         d->eraseFrom(t, r);
     d->recData(r)[0] = Dbf::Deleted;
     --d->live;
-    d->changed(r);
+    try {
+        d->changed(r);
+    } catch (...) {
+        Q_EMIT rowsChanged();
+        throw;
+    }
     Q_EMIT rowsChanged();
 }
 
@@ -1857,12 +1884,25 @@ int Table::deleteWhere(const RowFilter &condition)
         for (Tag &t : d->tags)
             d->dropDeleted(t);
     }
-    // Only the flags changed: one byte per record.
-    for (int r : rows) {
-        if (r <= d->fileCount)
-            d->writeAt(d->headerLength + qint64(r - 1) * d->recordLength, d->rec(r), 1);
-        else
-            d->flushRecord(r);
+    // Only the flags changed: one byte per record, unless the record waits for a whole write.
+    try {
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            const int r = rows[i];
+            if (d->unsaved.count(r))
+                continue;
+            try {
+                d->writeAt(d->headerLength + qint64(r - 1) * d->recordLength, d->rec(r), 1);
+            } catch (const Error &) {
+                for (qsizetype k = i; k < rows.size(); ++k)
+                    d->unsaved.insert(rows[k]);
+                throw;
+            }
+        }
+        if (!d->unsaved.empty() && d->batchDepth == 0)
+            d->flushUnsaved();
+    } catch (...) {
+        Q_EMIT rowsChanged();
+        throw;
     }
     Q_EMIT rowsChanged();
     return int(rows.size());
@@ -2015,6 +2055,55 @@ QByteArray Table::rawField(int recno, int fieldIndex) const
     return d->bytes(recno, fieldIndex).toByteArray();
 }
 
+bool Table::hasUnsavedRows() const
+{
+    return !d->unsaved.empty();
+}
+
+void Table::save()
+{
+    d->attach();
+    d->flushUnsaved();
+}
+
+void Table::setDiskWriter(std::shared_ptr<DiskWriter> writer)
+{
+    d->writer = std::move(writer);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+QString DiskWriter::write(QFile &file, qint64 offset, QByteArrayView bytes)
+{
+    const char *data = bytes.data();
+    qint64 length = bytes.size();
+#ifdef Q_OS_UNIX
+    // One system call per write: positioned writes on the open descriptor.
+    const int fd = file.handle();
+    while (length > 0) {
+        const ssize_t n = ::pwrite(fd, data, size_t(length), off_t(offset));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            const int err = errno;
+            return err == ENOSPC || err == EFBIG || err == EDQUOT ? u"磁碟已滿"_s
+                   : err == EACCES || err == EPERM || err == EROFS
+                       ? u"沒有寫入的權限"_s
+                       : QString::fromLocal8Bit(std::strerror(err));
+        }
+        data += n;
+        length -= n;
+        offset += n;
+    }
+    return {};
+#else
+    if (!file.seek(offset) || file.write(data, length) != length)
+        return file.error() == QFileDevice::PermissionsError ? u"沒有寫入的權限"_s
+                                                             : u"磁碟已滿或無法寫入"_s;
+    return {};
+#endif
+}
+
 // ---------------------------------------------------------------------------------------------
 
 QString Row::str(QStringView field) const
@@ -2079,13 +2168,13 @@ WriteBatch::~WriteBatch() noexcept(false)
     if (std::uncaught_exceptions() > 0) {
         // Already unwinding: the first failure is the one the user is told about.
         try {
-            m_table.d->flushDirty();
+            m_table.d->flushUnsaved();
         } catch (const Error &e) {
             qWarning("%s", e.what());
         }
         return;
     }
-    m_table.d->flushDirty();
+    m_table.d->flushUnsaved();
 }
 
 } // namespace dorvane

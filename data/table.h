@@ -4,6 +4,7 @@
 #include "data/schema.h"
 
 #include <QDate>
+#include <QFile>
 #include <QObject>
 #include <QString>
 #include <QVariant>
@@ -38,6 +39,17 @@ private:
 };
 
 using RowFilter = std::function<bool(const Row &)>;
+
+// How an open table's file is changed in place: positioned writes, nothing else. The disk's own
+// writer is the default; a test hands a table one that stops part-way, as a full disk does.
+class DiskWriter
+{
+public:
+    virtual ~DiskWriter() = default;
+    // Writes the bytes at the offset. Returns an empty text, or why not in Chinese ("磁碟已滿")
+    // after writing as much as the disk took.
+    virtual QString write(QFile &file, qint64 offset, QByteArrayView bytes);
+};
 
 // One DBF table held whole in memory. Every change is written through to the file at once,
 // unless a WriteBatch is active, which writes each changed record when the row pointer leaves
@@ -150,6 +162,13 @@ public:
 
     // Raw record bytes of any record (for the engine's own tools and the workbook writer).
     QByteArray rawField(int recno, int fieldIndex) const;
+
+    // A write the disk refused leaves its record changed in memory and waiting: the next change
+    // of the table (setting the same value again is enough), the end of a batch or save() tries
+    // it again, and the file never counts a row it does not hold.
+    bool hasUnsavedRows() const;
+    void save(); // writes the waiting records; throws Error(WriteFailed)
+    void setDiskWriter(std::shared_ptr<DiskWriter> writer); // nullptr: the disk itself
 
 Q_SIGNALS:
     void rowsChanged();         // rows appeared or vanished, order or filter changed

@@ -4,12 +4,17 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextStream>
 
 #include <cstring>
+
+#include <signal.h>
+#include <sys/resource.h>
 
 using namespace Qt::StringLiterals;
 using namespace dorvane;
@@ -113,6 +118,30 @@ int appendForever(const QString &path)
     return 0;
 }
 
+// The child of the full-disk test: the system refuses to let the file grow past a few more
+// rows, as a full disk does. Appends until a write is refused and prints what the user is told.
+int appendPastLimit(const QString &path)
+{
+    auto t = Table::open(path);
+    ::signal(SIGXFSZ, SIG_IGN); // a refused write is an error, not the end of the process
+    const rlimit limit{rlim_t(QFileInfo(path).size() + 2 * 29 + 10), RLIM_INFINITY};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+        return 3;
+    QTextStream out(stdout);
+    out.setEncoding(QStringConverter::Utf8);
+    for (int i = t->recordCount() + 1; i < 1000; ++i) {
+        try {
+            t->appendBlank();
+            t->setNum(u"n", i);
+            t->setStr(u"name", u"第%1筆資料"_s.arg(i));
+        } catch (const Error &e) {
+            out << e.message() << Qt::endl;
+            return 0;
+        }
+    }
+    return 4;
+}
+
 } // namespace
 
 class TestDbfFiles : public QObject
@@ -132,6 +161,7 @@ private Q_SLOTS:
     void otherVersionsWithMemoFields();
     void damagedBytesNeverCrash();
     void killedWhileAppending();
+    void diskFullWhileAppending();
     void readableByDbfread();
     void readableByGdal();
 
@@ -493,6 +523,40 @@ void TestDbfFiles::killedWhileAppending()
     QCOMPARE(Table::open(file)->recordCount(), t->recordCount());
 }
 
+void TestDbfFiles::diskFullWhileAppending()
+{
+    const QString file = path(u"full.dbf"_s);
+    {
+        TableDef def;
+        def.fields = {{u"n"_s, 'N', 8, 0}, {u"name"_s, 'C', 20, 0}};
+        auto t = Table::create(file, def);
+        t->appendBlank();
+        t->setNum(u"n", 1);
+        t->setStr(u"name", u"第1筆資料"_s);
+    }
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(), {u"--append-past-limit"_s, file});
+    QVERIFY(child.waitForFinished());
+    QCOMPARE(child.exitCode(), 0);
+    QCOMPARE(QString::fromUtf8(child.readAllStandardOutput()).trimmed(),
+             u"無法寫入資料檔 %1：磁碟已滿，剛才的變更尚未存入檔案"_s.arg(file));
+
+    // Whatever part of a row the disk took, the file counts whole rows only.
+    auto t = Table::open(file);
+    QCOMPARE(t->truncationNote(), QString());
+    QVERIFY(t->recordCount() >= 2);
+    for (int r = 1; r <= t->recordCount(); ++r) {
+        QCOMPARE(t->rowAt(r).integer(u"n"), r);
+        QCOMPARE(t->rowAt(r).str(u"name"), u"第%1筆資料"_s.arg(r));
+    }
+    const int rows = t->recordCount();
+    t->appendBlank();
+    t->setNum(u"n", rows + 1);
+    t.reset();
+    QCOMPARE(Table::open(file)->recordCount(), rows + 1);
+    QCOMPARE(readAll(file).right(1), QByteArray("\x1a"));
+}
+
 void TestDbfFiles::readableByDbfread()
 {
     QProcess probe;
@@ -565,6 +629,10 @@ int main(int argc, char **argv)
     if (argc == 3 && std::strcmp(argv[1], "--append-forever") == 0) {
         QCoreApplication app(argc, argv);
         return appendForever(QString::fromLocal8Bit(argv[2]));
+    }
+    if (argc == 3 && std::strcmp(argv[1], "--append-past-limit") == 0) {
+        QCoreApplication app(argc, argv);
+        return appendPastLimit(QString::fromLocal8Bit(argv[2]));
     }
     QCoreApplication app(argc, argv);
     TestDbfFiles test;
