@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
@@ -101,6 +102,37 @@ QByteArray codecForCpg(const QByteArray &text)
         return {};
     QStringDecoder decoder(text.trimmed().constData());
     return decoder.isValid() ? text.trimmed() : QByteArray();
+}
+
+QString numberText(double value, int decimals)
+{
+    // The shortest decimal text that reads back as the value: the digits the user typed or a
+    // sum of such numbers shows, which is what rounding must go by.
+    const QString shortest = QString::number(value, 'f', QLocale::FloatingPointShortest);
+    const bool negative = shortest.startsWith(u'-');
+    const QStringView digits = QStringView(shortest).mid(negative ? 1 : 0);
+    const qsizetype point = digits.indexOf(u'.');
+    QString whole = (point < 0 ? digits : digits.first(point)).toString();
+    QString fraction = point < 0 ? QString() : digits.mid(point + 1).toString();
+    decimals = std::max(decimals, 0);
+    const bool up = fraction.size() > decimals && fraction.at(decimals) >= u'5';
+    fraction = fraction.left(decimals).leftJustified(decimals, u'0');
+    QString number = whole + fraction;
+    if (up) {
+        qsizetype i = number.size() - 1;
+        for (; i >= 0 && number.at(i) == u'9'; --i)
+            number[i] = u'0';
+        if (i < 0)
+            number.prepend(u'1');
+        else
+            number[i] = QChar(number.at(i).unicode() + 1);
+    }
+    QString text = number.left(number.size() - decimals);
+    if (decimals > 0)
+        text += u'.' + number.right(decimals);
+    const bool zero =
+        !std::any_of(number.cbegin(), number.cend(), [](QChar c) { return c != u'0'; });
+    return negative && !zero ? u'-' + text : text;
 }
 
 void removeCpg(const QString &dbfPath)
@@ -1099,9 +1131,7 @@ struct Table::Impl
         const FieldDef &f = fields[fi];
         if (!std::isfinite(v))
             throw Error(Error::BadValue, u"欄位 %1 不能存放這個數值"_s.arg(f.name));
-        QString s = QString::number(v, 'f', f.decimals);
-        if (s.startsWith(u'-') && QStringView(s).mid(1).toDouble() == 0)
-            s.remove(0, 1);
+        const QString s = Dbf::numberText(v, f.decimals);
         if (s.size() > f.width)
             throw Error(Error::BadValue,
                         u"數值 %1 超出欄位 %2 的寬度 %3"_s.arg(s, f.name).arg(f.width));

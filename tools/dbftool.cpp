@@ -322,7 +322,7 @@ QVariant convertCell(const FieldDef &f, const QString &raw, QString *problem)
             *problem = u"「"_s + v + u"」不是數字。"_s;
             return {};
         }
-        const QString stored = QString::number(d, 'f', f.decimals);
+        const QString stored = Dbf::numberText(d, f.decimals);
         if (stored.size() > f.width) {
             *problem = u"數字 "_s + v + u" 放不進 N("_s + QString::number(f.width) + u',' +
                        QString::number(f.decimals) + u")。"_s;

@@ -204,6 +204,26 @@ void TestTable::valuesRoundTrip_data()
     QTest::newRow("one digit") << 'N' << 1 << 0 << QVariant(3) << QByteArray("3") << QVariant(3.0);
     QTest::newRow("zero not negative")
         << 'N' << 4 << 1 << QVariant(-0.01) << QByteArray(" 0.0") << QVariant(0.0);
+    // Rounded as the numbers are written, half away from zero, not as their binary values
+    // fall (72.55 is 72.5499... in binary, 2.25 is exact).
+    QTest::newRow("half up as written")
+        << 'N' << 5 << 1 << QVariant(72.55) << QByteArray(" 72.6") << QVariant(72.6);
+    QTest::newRow("exact half up")
+        << 'N' << 5 << 1 << QVariant(2.25) << QByteArray("  2.3") << QVariant(2.3);
+    QTest::newRow("small half up")
+        << 'N' << 5 << 1 << QVariant(0.15) << QByteArray("  0.2") << QVariant(0.2);
+    QTest::newRow("negative half away from zero")
+        << 'N' << 5 << 1 << QVariant(-2.25) << QByteArray(" -2.3") << QVariant(-2.3);
+    QTest::newRow("text half up") << 'N' << 5 << 1 << QVariant(u"72.55"_s) << QByteArray(" 72.6")
+                                  << QVariant(72.6);
+    QTest::newRow("carry into a new digit")
+        << 'N' << 5 << 1 << QVariant(99.95) << QByteArray("100.0") << QVariant(100.0);
+    QTest::newRow("below a half stays")
+        << 'N' << 5 << 1 << QVariant(72.549) << QByteArray(" 72.5") << QVariant(72.5);
+    QTest::newRow("whole number half up")
+        << 'N' << 3 << 0 << QVariant(2.5) << QByteArray("  3") << QVariant(3.0);
+    QTest::newRow("two decimals") << 'N' << 6 << 2 << QVariant(1.005) << QByteArray("  1.01")
+                                  << QVariant(1.01);
     QTest::newRow("date") << 'D' << 8 << 0 << QVariant(QDate(2026, 6, 1)) << QByteArray("20260601")
                           << QVariant(QDate(2026, 6, 1));
     QTest::newRow("three-digit ROC year text")
