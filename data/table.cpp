@@ -151,15 +151,21 @@ QString checkField(const FieldDef &f, bool forWriting)
         if (forWriting && (c.unicode() >= 0x80 || !(c.isLetterOrNumber() || c == u'_')))
             return u"欄位名稱「%1」只能有英文字母、數字與底線"_s.arg(f.name);
     }
+    // Files of ours keep to dBASE III's limits; other writers go further and other readers take
+    // it: GDAL writes a real number as N(24,15), npm's dbffile a text as C(255).
+    const int textMax = forWriting ? 254 : 255;
+    const int numberMax = forWriting ? 20 : 255;
     switch (f.type) {
     case 'C':
-        if (f.width < 1 || f.width > 254)
-            return u"文字欄位 %1 的寬度 %2 不在 1 到 254 之間"_s.arg(f.name).arg(f.width);
+        if (f.width < 1 || f.width > textMax)
+            return u"文字欄位 %1 的寬度 %2 不在 1 到 %3 之間"_s.arg(f.name).arg(f.width).arg(
+                textMax);
         return {};
     case 'N':
     case 'F':
-        if (f.width < 1 || f.width > 20)
-            return u"數值欄位 %1 的寬度 %2 不在 1 到 20 之間"_s.arg(f.name).arg(f.width);
+        if (f.width < 1 || f.width > numberMax)
+            return u"數值欄位 %1 的寬度 %2 不在 1 到 %3 之間"_s.arg(f.name).arg(f.width).arg(
+                numberMax);
         if (f.decimals < 0 || f.decimals >= f.width)
             return u"數值欄位 %1 的小數位數 %2 不合寬度 %3"_s.arg(f.name)
                 .arg(f.decimals)
@@ -457,8 +463,8 @@ struct Table::Impl
             const QByteArray b = e.encode(one);
             QStringDecoder dd(codec.constData());
             if (e.hasError() || QString(dd.decode(b)) != one)
-                throw Error(Error::Encoding,
-                            u"「%1」這個字無法以 %2 儲存"_s.arg(one, QString::fromLatin1(codec)));
+                throw Error(Error::Encoding, Big5::quoted(one) + u"這個字無法以 %1 儲存"_s.arg(
+                                                                     QString::fromLatin1(codec)));
             i += units - 1;
         }
         return out;
@@ -1037,7 +1043,7 @@ struct Table::Impl
         b = b.first(n);
         if (t == 'C')
             return decodeText(b);
-        if (t == 'M')
+        if (t == 'M' || ((t == 'N' || t == 'F') && blank(r, fi)))
             return {};
         qsizetype s = 0;
         while (s < b.size() && isBlankByte(b[s]))
@@ -1052,10 +1058,14 @@ struct Table::Impl
         return decodeText(bytes(r, fi));
     }
 
+    // A number filled with '*' is empty too: GDAL writes no value so, and other writers a
+    // number too wide for its field.
     bool blank(int r, int fi) const
     {
+        const char t = fields[fi].type;
+        const bool number = t == 'N' || t == 'F';
         for (char c : bytes(r, fi)) {
-            if (!isBlankByte(c))
+            if (!isBlankByte(c) && !(number && c == '*'))
                 return false;
         }
         return true;
@@ -2058,7 +2068,8 @@ void Table::copyToText(const QString &path) const
                 break;
             case 'N':
             case 'F': {
-                const QByteArray b = d->bytes(r, fi).toByteArray().trimmed();
+                const QByteArray b =
+                    d->blank(r, fi) ? QByteArray() : d->bytes(r, fi).toByteArray().trimmed();
                 body.append(QByteArray(f.width - b.size(), ' ')).append(b);
                 break;
             }

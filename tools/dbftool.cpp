@@ -180,7 +180,8 @@ int dump(const QString &path)
                 break;
             }
             default: // numbers as stored, so the decimals a file carries show
-                v = QString::fromLatin1(table->rawField(recno, i).trimmed());
+                if (!row.isBlank(f.name))
+                    v = QString::fromLatin1(table->rawField(recno, i).trimmed());
                 break;
             }
             cells << csvField(v);
@@ -301,7 +302,7 @@ QVariant convertCell(const FieldDef &f, const QString &raw, QString *problem)
             v.chop(1);
         QString bad;
         if (!Big5::canEncode(v, &bad)) {
-            *problem = u"「"_s + bad + u"」無法以 Big5 字碼儲存，請換成 Big5 有的字。"_s;
+            *problem = Big5::quoted(bad) + u"無法以 Big5 字碼儲存，請換成 Big5 有的字。"_s;
             return {};
         }
         const int w = Big5::width(v);
