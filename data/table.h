@@ -177,6 +177,7 @@ Q_SIGNALS:
 private:
     friend class WriteBatch;
     friend class Row;
+    friend class DbfWriter;
     struct Impl;
     explicit Table(std::unique_ptr<Impl> impl);
     std::unique_ptr<Impl> d;
@@ -194,6 +195,32 @@ public:
 
 private:
     Table &m_table;
+};
+
+// A new DBF written row by row and never held whole: a file made from a large spreadsheet, a
+// table written afresh. The rows go into a temporary file beside the target
+// (Files::temporaryFor), which commit() renames into place; a writer gone before that leaves
+// nothing behind, and a temporary of the same target that a killed process left is removed.
+class DbfWriter
+{
+public:
+    // Throws Error(BadValue) for fields a file cannot hold, Error(WriteFailed) when the file
+    // cannot be made. The definition's tags are not kept: they are built when the file is
+    // opened.
+    DbfWriter(const QString &path, const TableDef &def);
+    ~DbfWriter();
+    DbfWriter(const DbfWriter &) = delete;
+    DbfWriter &operator=(const DbfWriter &) = delete;
+
+    // A blank row, current in the table returned, whose fields are set as in any table (setStr,
+    // setNum, ...); the row before it is written out.
+    Table &appendBlank();
+    int count() const; // rows appended
+    void commit();     // throws Error(WriteFailed); the target is left as it was then
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
 };
 
 } // namespace dorvane
