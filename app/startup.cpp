@@ -4,6 +4,7 @@
 #include "data/database.h"
 #include "data/error.h"
 #include "data/rocdate.h"
+#include "data/schema.h"
 
 #include <QApplication>
 #include <QDir>
@@ -80,6 +81,18 @@ QStringList csvFields(const QString &line)
     }
     out.append(cur);
     return out;
+}
+
+// Whether the folder already has any table of the database (under any case of its name).
+bool holdsDatabaseTables(const QString &dataDir)
+{
+    const QStringList files = QDir(dataDir).entryList({u"*.dbf"_s}, QDir::Files);
+    for (const QString &file : files) {
+        const TableDef *def = findTableDef(QFileInfo(file).completeBaseName());
+        if (def && def->inDatabase)
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -188,8 +201,16 @@ std::unique_ptr<Session> startSession(const QString &appDir, const StartOptions 
     auto session = std::make_unique<Session>(dir);
     const QString dataDir = QDir(dir).filePath(u"data"_s);
     const bool zipExisted = QFileInfo::exists(QDir(dataDir).filePath(u"zip.dbf"_s));
+    const bool heldTables = holdsDatabaseTables(dataDir);
     session->db = std::make_unique<Database>(dataDir);
     session->notes = loadSettings(session->settings, options.today, firstStart);
+    // A folder that had its tables and lost some would otherwise go on with them silently
+    // empty: the user may still have them in a backup.
+    QStringList missing;
+    if (heldTables) {
+        for (const QString &name : session->db->createdTables())
+            missing.append(name + u".dbf"_s);
+    }
 
     // A build whose templates have gone would make an installation without templates,
     // layouts or postal areas, and nothing would say why the screens that need them fail.
@@ -202,11 +223,19 @@ std::unique_ptr<Session> startSession(const QString &appDir, const StartOptions 
     const QString csv = QDir(options.templatesDir).filePath(u"zip.csv"_s);
     if (options.fillZip && !zipExisted && QFileInfo::exists(csv)) {
         try {
-            if (session->db->open(u"zip"_s)->count() == 0)
-                fillZip(*session->db, csv);
+            if (session->db->open(u"zip"_s)->count() == 0 && fillZip(*session->db, csv) > 0) {
+                const qsizetype at = missing.indexOf(u"zip.dbf"_s);
+                if (at >= 0)
+                    missing[at] += u"（已填入程式附帶的郵遞區號）"_s;
+            }
         } catch (const Error &e) {
             session->notes.append(e.message());
         }
+    }
+    if (!missing.isEmpty()) {
+        session->notes.append(u"資料夾 "_s + QDir::toNativeSeparators(dataDir) +
+                              u" 中找不到資料表 "_s + missing.join(u"、"_s) +
+                              u"，已建立為空白的資料表；若其中原本有資料，請由備份取回。"_s);
     }
     return session;
 }

@@ -5,6 +5,7 @@
 #include "common/report.h"
 
 #include "data/error.h"
+#include "data/files.h"
 
 #include <QAction>
 #include <QDir>
@@ -165,6 +166,8 @@ void writePdf(const QString &path, const PageModel &pages, const QString &title)
         QFile::remove(tmpName);
         throw;
     }
+    // The temporary is private (0600); the PDF file is the user's, readable like the tables.
+    Files::setUsualPermissions(tmpName);
     if (QFileInfo(tmpName).size() == 0 || std::rename(QFile::encodeName(tmpName).constData(),
                                                       QFile::encodeName(path).constData()) != 0) {
         QFile::remove(tmpName);

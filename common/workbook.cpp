@@ -33,6 +33,7 @@
 
 #include "data/big5.h"
 #include "data/error.h"
+#include "data/files.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -918,6 +919,9 @@ void Workbook::writeFile(const QString &path, const QString &shownAs) const
         QFile::remove(path);
         throw;
     }
+    // The temporary it was written into is private (0600); the workbook is the user's, readable
+    // like the tables beside it.
+    Files::setUsualPermissions(path);
 }
 
 void Workbook::save(const QString &path) const

@@ -2,6 +2,7 @@
 
 #include "data/error.h"
 
+#include <QList>
 #include <QStringDecoder>
 #include <QStringEncoder>
 
@@ -111,6 +112,36 @@ bool isAscii(QByteArrayView bytes)
     return true;
 }
 
+bool onlyBlanksFrom(const QByteArray &bytes, qsizetype i)
+{
+    for (; i < bytes.size(); ++i) {
+        if (bytes[i] != ' ' && bytes[i] != '\0')
+            return false;
+    }
+    return true;
+}
+
+// Characters that show as nothing or as a mere gap: spaces other than the plain one, controls,
+// format characters (zero-width space, byte-order mark), marks without a base, unassigned.
+bool invisible(char32_t c)
+{
+    switch (QChar::category(c)) {
+    case QChar::Separator_Space:
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph:
+    case QChar::Other_Control:
+    case QChar::Other_Format:
+    case QChar::Other_Surrogate:
+    case QChar::Other_PrivateUse:
+    case QChar::Other_NotAssigned:
+    case QChar::Mark_NonSpacing:
+    case QChar::Mark_Enclosing:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // Length in UTF-16 units of the character at i (2 for a surrogate pair).
 int unitsAt(QStringView text, qsizetype i)
 {
@@ -132,6 +163,15 @@ int bytesAt(QStringView text, qsizetype i, int units)
 }
 
 } // namespace
+
+QString quoted(const QString &character)
+{
+    QString shown = u"「"_s + character + u"」"_s;
+    const QList<uint> points = character.toUcs4();
+    if (points.size() == 1 && invisible(points.first()))
+        shown += u"(U+%1)"_s.arg(points.first(), 4, 16, QChar(u'0')).toUpper();
+    return shown;
+}
 
 bool canEncode(const QString &text, QString *bad)
 {
@@ -167,7 +207,7 @@ QByteArray encode(const QString &text)
             out.append(char(entry & 0xFF));
             break;
         default:
-            throw Error(Error::Encoding, u"「%1」這個字無法以 Big5 儲存"_s.arg(text.mid(i, units)));
+            throw Error(Error::Encoding, quoted(text.mid(i, units)) + u"這個字無法以 Big5 儲存"_s);
         }
         i += units;
     }
@@ -189,6 +229,10 @@ QString decode(const QByteArray &bytes)
         } else if (b == 0x80 || b == 0xFF) {
             out.append(singleByte(b));
             ++i;
+        } else if (i + 1 < n && onlyBlanksFrom(bytes, i + 1)) {
+            // Cut inside a character and padded after it.
+            out.append(u' ');
+            ++i;
         } else if (i + 1 < n) {
             const quint32 entry = lookUpPair(b, quint8(bytes[i + 1]));
             if (entry & 0x10000u) {
@@ -201,8 +245,7 @@ QString decode(const QByteArray &bytes)
                 ++i;
             }
         } else {
-            // Half a character at the end (another writer cut the field there).
-            out.append(QChar::ReplacementCharacter);
+            // Half a character at the end: another writer cut the field there.
             ++i;
         }
     }

@@ -11,9 +11,15 @@ namespace dorvane::Big5 {
 QByteArray encode(const QString &text);
 // True when every character can be written; otherwise *bad receives the first one that cannot.
 bool canEncode(const QString &text, QString *bad = nullptr);
+// Half a character at the end (another writer cut the text inside a character) is dropped;
+// before blanks it reads as a blank, so a padded field keeps its width.
 QString decode(const QByteArray &bytes);
 // Decodes with another code page (a codec name Qt/ICU knows, e.g. "UTF-8", "windows-1252").
 QString decodeWith(const QByteArray &bytes, const QByteArray &codecName);
+
+// A character as a message names it: "「们」"; one the user cannot see also by its code point,
+// "「 」(U+00A0)", "「\u200B」(U+200B)".
+QString quoted(const QString &character);
 
 // Big5 byte width; a character that cannot be encoded counts two.
 int width(const QString &text);

@@ -39,7 +39,41 @@ QString reason(int err)
     }
 }
 
+const char16_t *const lockName = u"dorvane.lck";
+
 } // namespace
+
+DataFolderLock::DataFolderLock(const QString &dataDir)
+{
+    const QString dir = QDir::cleanPath(QDir(dataDir).absolutePath());
+    const QByteArray lockPath = QFile::encodeName(dir + u'/' + QString::fromUtf16(lockName));
+    m_fd = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (m_fd < 0) {
+        throw Error(Error::WriteFailed,
+                    u"無法在資料夾 "_s + nativePath(dir) + u" 建立鎖定檔："_s + reason(errno));
+    }
+    if (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
+        const int err = errno;
+        ::close(m_fd);
+        m_fd = -1;
+        if (err == EWOULDBLOCK) {
+            throw Error(Error::Locked, u"資料夾 "_s + nativePath(dir) +
+                                           u" 已由另一個程式使用中，請先關閉另一個程式。"_s);
+        }
+        throw Error(Error::Locked, u"無法鎖定資料夾 "_s + nativePath(dir) + u"："_s + reason(err));
+    }
+}
+
+DataFolderLock::~DataFolderLock()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+bool DataFolderLock::isDataFolder(const QString &dir)
+{
+    return QFileInfo::exists(QDir(dir).filePath(QString::fromUtf16(lockName)));
+}
 
 Database::Database(const QString &dataDir) : m_dir(QDir::cleanPath(QDir(dataDir).absolutePath()))
 {
@@ -47,44 +81,23 @@ Database::Database(const QString &dataDir) : m_dir(QDir::cleanPath(QDir(dataDir)
         throw Error(Error::WriteFailed,
                     u"無法建立資料夾 "_s + nativePath(m_dir) + u"，請檢查磁碟空間與權限。"_s);
     }
-
-    // The lock file stays open for the program's life; the lock goes with the descriptor,
-    // also when the program dies, so a crash never leaves the folder locked.
-    const QByteArray lockPath = QFile::encodeName(m_dir + u"/dorvane.lck"_s);
-    m_lockFd = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (m_lockFd < 0) {
-        throw Error(Error::WriteFailed,
-                    u"無法在資料夾 "_s + nativePath(m_dir) + u" 建立鎖定檔："_s + reason(errno));
-    }
-    if (::flock(m_lockFd, LOCK_EX | LOCK_NB) != 0) {
-        const int err = errno;
-        ::close(m_lockFd);
-        m_lockFd = -1;
-        if (err == EWOULDBLOCK) {
-            throw Error(Error::Locked, u"資料夾 "_s + nativePath(m_dir) +
-                                           u" 已由另一個程式使用中，請先關閉另一個程式。"_s);
+    m_lock = std::make_unique<DataFolderLock>(m_dir);
+    for (const TableDef &def : schema()) {
+        if (def.inDatabase && !exists(def.name)) {
+            Table::create(pathOf(def.name), def);
+            m_created.append(def.name);
         }
-        throw Error(Error::Locked,
-                    u"無法鎖定資料夾 "_s + nativePath(m_dir) + u"："_s + reason(err));
-    }
-
-    try {
-        for (const TableDef &def : schema()) {
-            if (def.inDatabase && !exists(def.name))
-                Table::create(pathOf(def.name), def);
-        }
-    } catch (...) {
-        ::close(m_lockFd);
-        m_lockFd = -1;
-        throw;
     }
 }
 
 Database::~Database()
 {
     m_tables.clear();
-    if (m_lockFd >= 0)
-        ::close(m_lockFd);
+}
+
+QStringList Database::createdTables() const
+{
+    return m_created;
 }
 
 QString Database::dataDir() const

@@ -10,6 +10,26 @@
 
 namespace dorvane {
 
+// The lock that keeps a second program off a data folder, held from construction to
+// destruction. The lock goes with an open descriptor, so a program that dies never leaves the
+// folder locked.
+class DataFolderLock
+{
+public:
+    // Creates the lock file when missing. Throws Error(Locked) with the program's message when
+    // another program holds the folder, Error(WriteFailed) when the file cannot be made.
+    explicit DataFolderLock(const QString &dataDir);
+    ~DataFolderLock();
+    DataFolderLock(const DataFolderLock &) = delete;
+    DataFolderLock &operator=(const DataFolderLock &) = delete;
+
+    // A folder the program has used as its data folder has the lock file.
+    static bool isDataFolder(const QString &dir);
+
+private:
+    int m_fd = -1;
+};
+
 // The data folder. Each table is opened once and the same object is handed to every caller,
 // so one current row, order and filter are seen by all screens.
 class Database
@@ -24,6 +44,9 @@ public:
     Database &operator=(const Database &) = delete;
 
     QString dataDir() const;
+    // The database tables the constructor made because their files were missing, in schema
+    // order.
+    QStringList createdTables() const;
     // dataDir/name.dbf; a file already there under another case (PAID.DBF copied in from a
     // Windows machine) is found as well.
     QString pathOf(const QString &name) const;
@@ -61,8 +84,9 @@ private:
     static QString key(const QString &name);
 
     QString m_dir;
+    std::unique_ptr<DataFolderLock> m_lock;
+    QStringList m_created;
     QHash<QString, Entry> m_tables;
-    int m_lockFd = -1;
 };
 
 } // namespace dorvane

@@ -34,6 +34,11 @@ QString checkField(const FieldDef &field, bool forWriting);
 // 950 whatever an older file of that name was written in, and readers believe the sidecar.
 void removeCpg(const QString &dbfPath);
 
+// A number as a number field holds it with so many decimals: rounded as the number is written
+// in decimal, half away from zero (2.25, 72.55 and 0.15 give 2.3, 72.6 and 0.2 at one decimal,
+// -2.25 gives -2.3), never as the binary value happens to fall; no minus sign on a zero.
+QString numberText(double value, int decimals);
+
 // The header of a new file with these fields and record count, ending with the terminator.
 QByteArray header(const QList<FieldDef> &fields, quint32 records, quint8 driver = LanguageCp950);
 

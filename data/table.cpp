@@ -2,11 +2,13 @@
 
 #include "data/big5.h"
 #include "data/dbfformat.h"
+#include "data/files.h"
 #include "data/rocdate.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
@@ -16,9 +18,11 @@
 #include <atomic>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <exception>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -101,6 +105,37 @@ QByteArray codecForCpg(const QByteArray &text)
     return decoder.isValid() ? text.trimmed() : QByteArray();
 }
 
+QString numberText(double value, int decimals)
+{
+    // The shortest decimal text that reads back as the value: the digits the user typed or a
+    // sum of such numbers shows, which is what rounding must go by.
+    const QString shortest = QString::number(value, 'f', QLocale::FloatingPointShortest);
+    const bool negative = shortest.startsWith(u'-');
+    const QStringView digits = QStringView(shortest).mid(negative ? 1 : 0);
+    const qsizetype point = digits.indexOf(u'.');
+    QString whole = (point < 0 ? digits : digits.first(point)).toString();
+    QString fraction = point < 0 ? QString() : digits.mid(point + 1).toString();
+    decimals = std::max(decimals, 0);
+    const bool up = fraction.size() > decimals && fraction.at(decimals) >= u'5';
+    fraction = fraction.left(decimals).leftJustified(decimals, u'0');
+    QString number = whole + fraction;
+    if (up) {
+        qsizetype i = number.size() - 1;
+        for (; i >= 0 && number.at(i) == u'9'; --i)
+            number[i] = u'0';
+        if (i < 0)
+            number.prepend(u'1');
+        else
+            number[i] = QChar(number.at(i).unicode() + 1);
+    }
+    QString text = number.left(number.size() - decimals);
+    if (decimals > 0)
+        text += u'.' + number.right(decimals);
+    const bool zero =
+        !std::any_of(number.cbegin(), number.cend(), [](QChar c) { return c != u'0'; });
+    return negative && !zero ? u'-' + text : text;
+}
+
 void removeCpg(const QString &dbfPath)
 {
     const QFileInfo info(dbfPath);
@@ -117,15 +152,21 @@ QString checkField(const FieldDef &f, bool forWriting)
         if (forWriting && (c.unicode() >= 0x80 || !(c.isLetterOrNumber() || c == u'_')))
             return u"欄位名稱「%1」只能有英文字母、數字與底線"_s.arg(f.name);
     }
+    // Files of ours keep to dBASE III's limits; other writers go further and other readers take
+    // it: GDAL writes a real number as N(24,15), npm's dbffile a text as C(255).
+    const int textMax = forWriting ? 254 : 255;
+    const int numberMax = forWriting ? 20 : 255;
     switch (f.type) {
     case 'C':
-        if (f.width < 1 || f.width > 254)
-            return u"文字欄位 %1 的寬度 %2 不在 1 到 254 之間"_s.arg(f.name).arg(f.width);
+        if (f.width < 1 || f.width > textMax)
+            return u"文字欄位 %1 的寬度 %2 不在 1 到 %3 之間"_s.arg(f.name).arg(f.width).arg(
+                textMax);
         return {};
     case 'N':
     case 'F':
-        if (f.width < 1 || f.width > 20)
-            return u"數值欄位 %1 的寬度 %2 不在 1 到 20 之間"_s.arg(f.name).arg(f.width);
+        if (f.width < 1 || f.width > numberMax)
+            return u"數值欄位 %1 的寬度 %2 不在 1 到 %3 之間"_s.arg(f.name).arg(f.width).arg(
+                numberMax);
         if (f.decimals < 0 || f.decimals >= f.width)
             return u"數值欄位 %1 的小數位數 %2 不合寬度 %3"_s.arg(f.name)
                 .arg(f.decimals)
@@ -325,12 +366,15 @@ struct Table::Impl
     bool readOnly = false;
     bool memoryOnly = false; // a table being built for a copy: written out whole at the end
     int batchDepth = 0;
-    int dirty = 0; // a record changed under a batch and not written yet
+    // Records changed in memory and not on disk yet: the one a batch is filling, and any whose
+    // write failed. Every record past fileCount is among them.
+    std::set<int> unsaved;
+    std::shared_ptr<DiskWriter> writer; // null: the disk itself
+    bool staleChecked = false;
     // Under a batch, a record whose key fields change is taken out of those tags once and put
     // back once, when the pointer leaves it or anything reads a tag, instead of on every field.
     int detached = 0;
     std::vector<char> detachedFrom; // per tag: the detached record is out of it
-    bool dirtyHeader = false;
 
     // ---- records
 
@@ -420,8 +464,8 @@ struct Table::Impl
             const QByteArray b = e.encode(one);
             QStringDecoder dd(codec.constData());
             if (e.hasError() || QString(dd.decode(b)) != one)
-                throw Error(Error::Encoding,
-                            u"「%1」這個字無法以 %2 儲存"_s.arg(one, QString::fromLatin1(codec)));
+                throw Error(Error::Encoding, Big5::quoted(one) + u"這個字無法以 %1 儲存"_s.arg(
+                                                                     QString::fromLatin1(codec)));
             i += units - 1;
         }
         return out;
@@ -863,76 +907,71 @@ struct Table::Impl
     {
         if (memoryOnly)
             return;
-#ifdef Q_OS_UNIX
-        // One system call per write: positioned writes on the open descriptor.
-        const int fd = file.handle();
-        while (length > 0) {
-            const ssize_t n = ::pwrite(fd, data, size_t(length), off_t(offset));
-            if (n < 0 && errno == EINTR)
+        if (!staleChecked) {
+            // A copy of this table that a killed process was writing beside it.
+            staleChecked = true;
+            Files::removeStaleTemporaries(path);
+        }
+        static DiskWriter disk;
+        DiskWriter &w = writer ? *writer : disk;
+        const QString why = w.write(file, offset, QByteArrayView(data, length));
+        if (!why.isEmpty())
+            throw Error(Error::WriteFailed,
+                        u"無法寫入資料檔 %1：%2，剛才的變更尚未存入檔案"_s.arg(native(path), why));
+    }
+
+    // Writes the records not on disk yet, but not keep (the record a batch is still filling).
+    // A record leaves the list only once it is written, so a failed write is tried again by the
+    // next one. Records past the file's count go in one run from the first of them, followed by
+    // the end mark, and only then the count: the header never counts a row that is not there.
+    void flushUnsaved(int keep = 0)
+    {
+        for (auto it = unsaved.begin(); it != unsaved.end() && *it <= fileCount;) {
+            const int r = *it;
+            if (r == keep) {
+                ++it;
                 continue;
-            if (n <= 0) {
-                const int err = errno;
-                const QString why = err == ENOSPC ? u"磁碟已滿"_s
-                                    : err == EACCES || err == EPERM || err == EROFS
-                                        ? u"沒有寫入的權限"_s
-                                        : QString::fromLocal8Bit(std::strerror(err));
-                throw Error(Error::WriteFailed, u"無法寫入資料檔 %1：%2"_s.arg(native(path), why));
             }
-            data += n;
-            length -= n;
-            offset += n;
+            writeAt(headerLength + qint64(r - 1) * recordLength, rec(r), recordLength);
+            it = unsaved.erase(it);
         }
-#else
-        if (!file.seek(offset) || file.write(data, length) != length)
-            throw Error(Error::WriteFailed, writeError(file));
-#endif
+        if (unsaved.empty() || *unsaved.rbegin() <= fileCount)
+            return;
+        int last = *unsaved.rbegin();
+        if (keep > fileCount && keep <= last)
+            last = keep - 1;
+        if (last <= fileCount)
+            return;
+        const int first = fileCount + 1;
+        QByteArray tail(rec(first), qsizetype(last - fileCount) * recordLength);
+        tail.append(Dbf::EndOfFile);
+        writeAt(headerLength + qint64(first - 1) * recordLength, tail.constData(), tail.size());
+        char h[7];
+        Dbf::putDateAndCount(h, quint32(last));
+        writeAt(1, h, 7);
+        std::memcpy(head.data() + 1, h, 7);
+        fileCount = last;
+        unsaved.erase(unsaved.begin(), unsaved.upper_bound(last));
     }
 
-    // Writes one record; a record past the file's count also gets the end mark and the count,
-    // in that order, so a crash between the writes leaves the old count and complete records.
-    void flushRecord(int r)
-    {
-        const qint64 at = headerLength + qint64(r - 1) * recordLength;
-        if (r <= fileCount) {
-            writeAt(at, rec(r), recordLength);
-        } else {
-            QByteArray tail(rec(r), recordLength);
-            tail.append(Dbf::EndOfFile);
-            writeAt(at, tail.constData(), tail.size());
-            char h[7];
-            Dbf::putDateAndCount(h, quint32(r));
-            writeAt(1, h, 7);
-            std::memcpy(head.data() + 1, h, 7);
-            fileCount = r;
-        }
-    }
-
-    void flushDirty()
-    {
-        if (dirty) {
-            const int r = dirty;
-            dirty = 0;
-            flushRecord(r);
-        }
-    }
-
+    // A record changed in memory: written at once, or under a batch when the pointer leaves it.
     void changed(int r)
     {
+        unsaved.insert(r);
         if (batchDepth > 0) {
-            if (dirty && dirty != r)
-                flushDirty();
-            dirty = r;
+            if (unsaved.size() > 1)
+                flushUnsaved(r);
             return;
         }
-        flushRecord(r);
+        flushUnsaved();
     }
 
     // The pointer leaves its record: a batch writes it now.
     void leave()
     {
         attach();
-        if (dirty)
-            flushDirty();
+        if (batchDepth > 0 && !unsaved.empty())
+            flushUnsaved();
     }
 
     void detach(int r, const QList<int> &tagList)
@@ -971,15 +1010,25 @@ struct Table::Impl
         checkWritable();
         char *p = recData(r) + offsets[fi];
         const int w = fields[fi].width;
-        if (std::memcmp(p, value.constData(), size_t(w)) == 0)
+        if (std::memcmp(p, value.constData(), size_t(w)) == 0) {
+            // Setting the same value again is how a user retries a write the disk refused.
+            if (batchDepth == 0 && !unsaved.empty())
+                flushUnsaved();
             return;
+        }
         const bool keyed = !deleted(r) && !tagsOfField[fi].isEmpty();
         if (keyed)
             detach(r, tagsOfField[fi]);
         std::memcpy(p, value.constData(), size_t(w));
         if (keyed && batchDepth == 0)
             attach();
-        changed(r);
+        // The row holds the new value whether or not the disk took it; views show it.
+        try {
+            changed(r);
+        } catch (...) {
+            Q_EMIT q->rowChanged(r);
+            throw;
+        }
         Q_EMIT q->rowChanged(r);
     }
 
@@ -995,7 +1044,7 @@ struct Table::Impl
         b = b.first(n);
         if (t == 'C')
             return decodeText(b);
-        if (t == 'M')
+        if (t == 'M' || ((t == 'N' || t == 'F') && blank(r, fi)))
             return {};
         qsizetype s = 0;
         while (s < b.size() && isBlankByte(b[s]))
@@ -1010,10 +1059,14 @@ struct Table::Impl
         return decodeText(bytes(r, fi));
     }
 
+    // A number filled with '*' is empty too: GDAL writes no value so, and other writers a
+    // number too wide for its field.
     bool blank(int r, int fi) const
     {
+        const char t = fields[fi].type;
+        const bool number = t == 'N' || t == 'F';
         for (char c : bytes(r, fi)) {
-            if (!isBlankByte(c))
+            if (!isBlankByte(c) && !(number && c == '*'))
                 return false;
         }
         return true;
@@ -1089,9 +1142,7 @@ struct Table::Impl
         const FieldDef &f = fields[fi];
         if (!std::isfinite(v))
             throw Error(Error::BadValue, u"欄位 %1 不能存放這個數值"_s.arg(f.name));
-        QString s = QString::number(v, 'f', f.decimals);
-        if (s.startsWith(u'-') && QStringView(s).mid(1).toDouble() == 0)
-            s.remove(0, 1);
+        const QString s = Dbf::numberText(v, f.decimals);
         if (s.size() > f.width)
             throw Error(Error::BadValue,
                         u"數值 %1 超出欄位 %2 的寬度 %3"_s.arg(s, f.name).arg(f.width));
@@ -1204,6 +1255,7 @@ struct Table::Impl
         count = newCount;
         live = newCount;
         fileCount = newCount;
+        unsaved.clear();
         std::vector<Tag *> list;
         for (Tag &t : tags)
             list.push_back(&t);
@@ -1280,7 +1332,8 @@ Table::Table(std::unique_ptr<Impl> impl) : d(std::move(impl))
 Table::~Table()
 {
     try {
-        d->flushDirty();
+        if (!d->unsaved.empty())
+            d->flushUnsaved();
     } catch (const Error &e) {
         qWarning("%s", e.what());
     }
@@ -1821,7 +1874,13 @@ void Table::appendBlank()
     }
     d->current = r;
     d->atEof = d->atBof = false;
-    d->changed(r);
+    // The row is there for the user whether or not the disk took it; views show it.
+    try {
+        d->changed(r);
+    } catch (...) {
+        Q_EMIT rowsChanged();
+        throw;
+    }
     Q_EMIT rowsChanged();
 }
 
@@ -1829,14 +1888,23 @@ void Table::deleteRow()
 {
     const int r = d->currentRecord();
     d->checkWritable();
-    if (d->deleted(r))
+    if (d->deleted(r)) {
+        // Deleting again is how a user retries a mark the disk refused.
+        if (d->batchDepth == 0 && !d->unsaved.empty())
+            d->flushUnsaved();
         return;
+    }
     d->attach();
     for (Tag &t : d->tags)
         d->eraseFrom(t, r);
     d->recData(r)[0] = Dbf::Deleted;
     --d->live;
-    d->changed(r);
+    try {
+        d->changed(r);
+    } catch (...) {
+        Q_EMIT rowsChanged();
+        throw;
+    }
     Q_EMIT rowsChanged();
 }
 
@@ -1862,12 +1930,25 @@ int Table::deleteWhere(const RowFilter &condition)
         for (Tag &t : d->tags)
             d->dropDeleted(t);
     }
-    // Only the flags changed: one byte per record.
-    for (int r : rows) {
-        if (r <= d->fileCount)
-            d->writeAt(d->headerLength + qint64(r - 1) * d->recordLength, d->rec(r), 1);
-        else
-            d->flushRecord(r);
+    // Only the flags changed: one byte per record, unless the record waits for a whole write.
+    try {
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            const int r = rows[i];
+            if (d->unsaved.count(r))
+                continue;
+            try {
+                d->writeAt(d->headerLength + qint64(r - 1) * d->recordLength, d->rec(r), 1);
+            } catch (const Error &) {
+                for (qsizetype k = i; k < rows.size(); ++k)
+                    d->unsaved.insert(rows[k]);
+                throw;
+            }
+        }
+        if (!d->unsaved.empty() && d->batchDepth == 0)
+            d->flushUnsaved();
+    } catch (...) {
+        Q_EMIT rowsChanged();
+        throw;
     }
     Q_EMIT rowsChanged();
     return int(rows.size());
@@ -1993,7 +2074,8 @@ void Table::copyToText(const QString &path) const
                 break;
             case 'N':
             case 'F': {
-                const QByteArray b = d->bytes(r, fi).toByteArray().trimmed();
+                const QByteArray b =
+                    d->blank(r, fi) ? QByteArray() : d->bytes(r, fi).toByteArray().trimmed();
                 body.append(QByteArray(f.width - b.size(), ' ')).append(b);
                 break;
             }
@@ -2018,6 +2100,173 @@ QByteArray Table::rawField(int recno, int fieldIndex) const
     d->checkRecord(recno);
     d->checkIndex(fieldIndex);
     return d->bytes(recno, fieldIndex).toByteArray();
+}
+
+bool Table::hasUnsavedRows() const
+{
+    return !d->unsaved.empty();
+}
+
+void Table::save()
+{
+    d->attach();
+    d->flushUnsaved();
+}
+
+void Table::setDiskWriter(std::shared_ptr<DiskWriter> writer)
+{
+    d->writer = std::move(writer);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+struct DbfWriter::Impl
+{
+    QString target;
+    QFile out;
+    std::unique_ptr<Table> row; // in memory, one record: the row being filled
+    QByteArray pending;         // records waiting to be written in one go
+    QByteArray head;
+    int count = 0;
+    bool committed = false;
+
+    Error failure(const QString &why) const
+    {
+        return Error(Error::WriteFailed, u"無法寫入檔案 %1：%2"_s.arg(native(target), why));
+    }
+
+    void write(const QByteArray &bytes)
+    {
+        if (out.write(bytes) != bytes.size())
+            throw failure(u"磁碟已滿或無法寫入"_s);
+    }
+
+    void takeRow()
+    {
+        if (count > 0)
+            pending.append(row->d->records);
+        if (pending.size() >= (1 << 20)) {
+            write(pending);
+            pending.clear();
+        }
+    }
+};
+
+DbfWriter::DbfWriter(const QString &path, const TableDef &def) : d(std::make_unique<Impl>())
+{
+    const QList<FieldDef> fields = checkedFields(path, def);
+    d->target = path;
+    Files::removeStaleTemporaries(path);
+    d->out.setFileName(Files::temporaryFor(path));
+    if (!d->out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw d->failure(QFileInfo(path).absoluteDir().exists() ? u"無法建立檔案"_s
+                                                                : u"資料夾不存在"_s);
+    d->head = Dbf::header(fields, 0);
+    try {
+        d->write(d->head);
+    } catch (...) {
+        d->out.close();
+        d->out.remove();
+        throw;
+    }
+
+    auto impl = std::make_unique<Table::Impl>();
+    impl->path = path;
+    impl->memoryOnly = true;
+    impl->fields = fields;
+    impl->head = d->head;
+    impl->headerLength = int(d->head.size());
+    int offset = 1;
+    for (const FieldDef &f : fields) {
+        impl->offsets.append(offset);
+        offset += f.width;
+    }
+    impl->recordLength = offset;
+    impl->indexFields();
+    d->row.reset(new Table(std::move(impl)));
+}
+
+DbfWriter::~DbfWriter()
+{
+    if (!d->committed) {
+        d->out.close();
+        d->out.remove();
+    }
+}
+
+Table &DbfWriter::appendBlank()
+{
+    d->takeRow();
+    Table::Impl &t = *d->row->d;
+    t.records = QByteArray(t.recordLength, ' ');
+    t.count = t.live = t.fileCount = 1;
+    t.current = 1;
+    t.atEof = t.atBof = false;
+    ++d->count;
+    return *d->row;
+}
+
+int DbfWriter::count() const
+{
+    return d->count;
+}
+
+void DbfWriter::commit()
+{
+    d->takeRow();
+    d->pending.append(Dbf::EndOfFile);
+    d->write(d->pending);
+    d->pending.clear();
+    Dbf::putDateAndCount(d->head.data() + 1, quint32(d->count));
+    if (!d->out.seek(0))
+        throw d->failure(u"磁碟已滿或無法寫入"_s);
+    d->write(d->head.left(Dbf::HeaderSize));
+    if (!d->out.flush())
+        throw d->failure(u"磁碟已滿或無法寫入"_s);
+#ifdef Q_OS_UNIX
+    // On the disk before it replaces the old file, so a crash leaves the one or the other.
+    if (::fsync(d->out.handle()) != 0)
+        throw d->failure(u"磁碟已滿或無法寫入"_s);
+#endif
+    d->out.close();
+    if (std::rename(QFile::encodeName(d->out.fileName()).constData(),
+                    QFile::encodeName(d->target).constData()) != 0)
+        throw d->failure(u"無法以新檔取代舊檔"_s);
+    d->committed = true;
+    Dbf::removeCpg(d->target);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+QString DiskWriter::write(QFile &file, qint64 offset, QByteArrayView bytes)
+{
+    const char *data = bytes.data();
+    qint64 length = bytes.size();
+#ifdef Q_OS_UNIX
+    // One system call per write: positioned writes on the open descriptor.
+    const int fd = file.handle();
+    while (length > 0) {
+        const ssize_t n = ::pwrite(fd, data, size_t(length), off_t(offset));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            const int err = errno;
+            return err == ENOSPC || err == EFBIG || err == EDQUOT ? u"磁碟已滿"_s
+                   : err == EACCES || err == EPERM || err == EROFS
+                       ? u"沒有寫入的權限"_s
+                       : QString::fromLocal8Bit(std::strerror(err));
+        }
+        data += n;
+        length -= n;
+        offset += n;
+    }
+    return {};
+#else
+    if (!file.seek(offset) || file.write(data, length) != length)
+        return file.error() == QFileDevice::PermissionsError ? u"沒有寫入的權限"_s
+                                                             : u"磁碟已滿或無法寫入"_s;
+    return {};
+#endif
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -2084,13 +2333,13 @@ WriteBatch::~WriteBatch() noexcept(false)
     if (std::uncaught_exceptions() > 0) {
         // Already unwinding: the first failure is the one the user is told about.
         try {
-            m_table.d->flushDirty();
+            m_table.d->flushUnsaved();
         } catch (const Error &e) {
             qWarning("%s", e.what());
         }
         return;
     }
-    m_table.d->flushDirty();
+    m_table.d->flushUnsaved();
 }
 
 } // namespace dorvane

@@ -4,6 +4,7 @@
 #include "data/schema.h"
 
 #include <QDate>
+#include <QFile>
 #include <QObject>
 #include <QString>
 #include <QVariant>
@@ -38,6 +39,17 @@ private:
 };
 
 using RowFilter = std::function<bool(const Row &)>;
+
+// How an open table's file is changed in place: positioned writes, nothing else. The disk's own
+// writer is the default; a test hands a table one that stops part-way, as a full disk does.
+class DiskWriter
+{
+public:
+    virtual ~DiskWriter() = default;
+    // Writes the bytes at the offset. Returns an empty text, or why not in Chinese ("磁碟已滿")
+    // after writing as much as the disk took.
+    virtual QString write(QFile &file, qint64 offset, QByteArrayView bytes);
+};
 
 // One DBF table held whole in memory. Every change is written through to the file at once,
 // unless a WriteBatch is active, which writes each changed record when the row pointer leaves
@@ -152,6 +164,13 @@ public:
     // Raw record bytes of any record (for the engine's own tools and the workbook writer).
     QByteArray rawField(int recno, int fieldIndex) const;
 
+    // A write the disk refused leaves its record changed in memory and waiting: the next change
+    // of the table (setting the same value again is enough), the end of a batch or save() tries
+    // it again, and the file never counts a row it does not hold.
+    bool hasUnsavedRows() const;
+    void save(); // writes the waiting records; throws Error(WriteFailed)
+    void setDiskWriter(std::shared_ptr<DiskWriter> writer); // nullptr: the disk itself
+
 Q_SIGNALS:
     void rowsChanged();         // rows appeared or vanished, order or filter changed
     void rowChanged(int recno); // a field of one row was written
@@ -159,6 +178,7 @@ Q_SIGNALS:
 private:
     friend class WriteBatch;
     friend class Row;
+    friend class DbfWriter;
     struct Impl;
     explicit Table(std::unique_ptr<Impl> impl);
     std::unique_ptr<Impl> d;
@@ -176,6 +196,32 @@ public:
 
 private:
     Table &m_table;
+};
+
+// A new DBF written row by row and never held whole: a file made from a large spreadsheet, a
+// table written afresh. The rows go into a temporary file beside the target
+// (Files::temporaryFor), which commit() renames into place; a writer gone before that leaves
+// nothing behind, and a temporary of the same target that a killed process left is removed.
+class DbfWriter
+{
+public:
+    // Throws Error(BadValue) for fields a file cannot hold, Error(WriteFailed) when the file
+    // cannot be made. The definition's tags are not kept: they are built when the file is
+    // opened.
+    DbfWriter(const QString &path, const TableDef &def);
+    ~DbfWriter();
+    DbfWriter(const DbfWriter &) = delete;
+    DbfWriter &operator=(const DbfWriter &) = delete;
+
+    // A blank row, current in the table returned, whose fields are set as in any table (setStr,
+    // setNum, ...); the row before it is written out.
+    Table &appendBlank();
+    int count() const; // rows appended
+    void commit();     // throws Error(WriteFailed); the target is left as it was then
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
 };
 
 } // namespace dorvane

@@ -4,6 +4,7 @@
 //   dbftool create OUT.dbf 'name C(10), score N(5,1), born D, ok L' < rows.csv
 
 #include "data/big5.h"
+#include "data/database.h"
 #include "data/dbfformat.h"
 #include "data/error.h"
 #include "data/rocdate.h"
@@ -21,8 +22,6 @@
 
 #include <cstdio>
 #include <optional>
-
-#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 using namespace dorvane;
@@ -60,65 +59,110 @@ struct CsvRecord
     QStringList cells;
 };
 
-// RFC 4180 as spreadsheets write it: quoted cells may hold commas, quotes and line breaks;
-// lines end in LF or CRLF.
-std::optional<QList<CsvRecord>> parseCsv(const QString &text, QString *why)
+// RFC 4180 as spreadsheets write it, fed piece by piece: quoted cells may hold commas, quotes
+// and line breaks; lines end in LF or CRLF. Complete records wait in ready().
+class CsvReader
 {
-    QList<CsvRecord> records;
-    CsvRecord current;
-    QString cell;
-    int line = 1;
-    current.line = 1;
-    bool quoted = false;
-    bool cellStarted = false;
-    const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = text.at(i);
-        if (quoted) {
+public:
+    void feed(QStringView text)
+    {
+        for (const QChar c : text)
+            take(c);
+    }
+
+    // The end of the input; false (and why) for a quote that was never closed.
+    bool finish(QString *why)
+    {
+        if (m_quoteInQuoted) {
+            m_quoteInQuoted = false;
+            m_quoted = false;
+        }
+        if (m_quoted) {
+            *why = u"CSV 第 "_s + QString::number(m_current.line) + u" 行的引號沒有結束。"_s;
+            return false;
+        }
+        if (m_cellStarted || !m_current.cells.isEmpty())
+            endRecord();
+        return true;
+    }
+
+    QList<CsvRecord> &ready() { return m_ready; }
+
+private:
+    void take(QChar c)
+    {
+        if (m_skipLf) {
+            m_skipLf = false;
+            if (c == u'\n')
+                return;
+        }
+        if (m_quoteInQuoted) {
+            m_quoteInQuoted = false;
             if (c == u'"') {
-                if (i + 1 < n && text.at(i + 1) == u'"') {
-                    cell += u'"';
-                    ++i;
-                } else {
-                    quoted = false;
-                }
+                m_cell += u'"';
+                return;
+            }
+            m_quoted = false; // that quote closed the cell; c is read as outside it
+        }
+        if (m_quoted) {
+            if (c == u'"') {
+                m_quoteInQuoted = true;
             } else {
                 if (c == u'\n')
-                    ++line;
-                cell += c;
+                    ++m_line;
+                m_cell += c;
             }
-            continue;
+            return;
         }
-        if (c == u'"' && !cellStarted) {
-            quoted = true;
-            cellStarted = true;
+        if (c == u'"' && !m_cellStarted) {
+            m_quoted = true;
+            m_cellStarted = true;
         } else if (c == u',') {
-            current.cells.append(cell);
-            cell.clear();
-            cellStarted = false;
+            m_current.cells.append(m_cell);
+            m_cell.clear();
+            m_cellStarted = false;
         } else if (c == u'\r' || c == u'\n') {
-            if (c == u'\r' && i + 1 < n && text.at(i + 1) == u'\n')
-                ++i;
-            current.cells.append(cell);
-            records.append(current);
-            cell.clear();
-            cellStarted = false;
-            ++line;
-            current = CsvRecord{line, {}};
+            m_skipLf = c == u'\r';
+            endRecord();
         } else {
-            cell += c;
-            cellStarted = true;
+            m_cell += c;
+            m_cellStarted = true;
         }
     }
-    if (quoted) {
-        *why = u"CSV 第 "_s + QString::number(current.line) + u" 行的引號沒有結束。"_s;
-        return std::nullopt;
+
+    void endRecord()
+    {
+        m_current.cells.append(m_cell);
+        m_ready.append(std::move(m_current));
+        m_cell.clear();
+        m_cellStarted = false;
+        ++m_line;
+        m_current = CsvRecord{m_line, {}};
     }
-    if (cellStarted || !current.cells.isEmpty()) {
-        current.cells.append(cell);
-        records.append(current);
+
+    QList<CsvRecord> m_ready;
+    CsvRecord m_current{1, {}};
+    QString m_cell;
+    int m_line = 1;
+    bool m_quoted = false;
+    bool m_quoteInQuoted = false; // a quote inside a quoted cell: closes it unless one follows
+    bool m_cellStarted = false;
+    bool m_skipLf = false;
+};
+
+// How many bytes at the end of a piece of UTF-8 begin a character that the next piece
+// finishes.
+qsizetype unfinishedUtf8(const QByteArray &bytes)
+{
+    const qsizetype n = bytes.size();
+    for (qsizetype back = 1; back <= 4 && back <= n; ++back) {
+        const quint8 b = quint8(bytes[n - back]);
+        if ((b & 0xC0) == 0x80)
+            continue; // a continuation byte: look further back for its lead
+        const int length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+        return length > back ? back : 0;
     }
-    return records;
+    return 0;
 }
 
 // ---- dump -----------------------------------------------------------------------------
@@ -180,7 +224,8 @@ int dump(const QString &path)
                 break;
             }
             default: // numbers as stored, so the decimals a file carries show
-                v = QString::fromLatin1(table->rawField(recno, i).trimmed());
+                if (!row.isBlank(f.name))
+                    v = QString::fromLatin1(table->rawField(recno, i).trimmed());
                 break;
             }
             cells << csvField(v);
@@ -301,7 +346,7 @@ QVariant convertCell(const FieldDef &f, const QString &raw, QString *problem)
             v.chop(1);
         QString bad;
         if (!Big5::canEncode(v, &bad)) {
-            *problem = u"「"_s + bad + u"」無法以 Big5 字碼儲存，請換成 Big5 有的字。"_s;
+            *problem = Big5::quoted(bad) + u"無法以 Big5 字碼儲存，請換成 Big5 有的字。"_s;
             return {};
         }
         const int w = Big5::width(v);
@@ -322,7 +367,7 @@ QVariant convertCell(const FieldDef &f, const QString &raw, QString *problem)
             *problem = u"「"_s + v + u"」不是數字。"_s;
             return {};
         }
-        const QString stored = QString::number(d, 'f', f.decimals);
+        const QString stored = Dbf::numberText(d, f.decimals);
         if (stored.size() > f.width) {
             *problem = u"數字 "_s + v + u" 放不進 N("_s + QString::number(f.width) + u',' +
                        QString::number(f.decimals) + u")。"_s;
@@ -357,118 +402,142 @@ QVariant convertCell(const FieldDef &f, const QString &raw, QString *problem)
     return {};
 }
 
+int fail(const QString &message)
+{
+    err() << message << u'\n';
+    err().flush();
+    return 1;
+}
+
 int create(const QString &outPath, const QString &fieldText)
 {
     QString why;
     const std::optional<QList<FieldDef>> fields = parseFieldList(fieldText, &why);
-    if (!fields) {
-        err() << why << u'\n';
-        return 1;
-    }
+    if (!fields)
+        return fail(why);
+
+    // A table in a data folder that the program holds is not replaced under it: its next write
+    // would go into a file that is gone.
+    const QFileInfo target(outPath);
+    std::optional<DataFolderLock> lock;
+    if (DataFolderLock::isDataFolder(target.absolutePath()))
+        lock.emplace(target.absolutePath());
 
     QFile in;
-    if (!in.open(stdin, QIODevice::ReadOnly)) {
-        err() << u"無法讀取標準輸入。\n"_s;
-        return 1;
-    }
-    QByteArray bytes = in.readAll();
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        bytes.remove(0, 3);
-    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-    const QString text = utf8.decode(bytes);
-    if (utf8.hasError()) {
-        err() << u"CSV 不是 UTF-8 文字；請在試算表中以「CSV UTF-8」格式另存。\n"_s;
-        return 1;
-    }
-    const std::optional<QList<CsvRecord>> records = parseCsv(text, &why);
-    if (!records) {
-        err() << why << u'\n';
-        return 1;
-    }
-    if (records->isEmpty()) {
-        err() << u"CSV 是空的：第一行要列出欄位名稱。\n"_s;
-        return 1;
-    }
+    if (!in.open(stdin, QIODevice::ReadOnly))
+        return fail(u"無法讀取標準輸入。"_s);
 
-    // Columns by name, so the spreadsheet's column order and extra columns do not matter.
-    const CsvRecord &header = records->first();
-    QList<int> columnOf;
-    for (const FieldDef &f : *fields) {
-        int found = -1;
-        for (int c = 0; c < header.cells.size(); ++c) {
-            if (header.cells.at(c).trimmed().compare(f.name, Qt::CaseInsensitive) == 0) {
-                found = c;
-                break;
-            }
-        }
-        if (found < 0) {
-            err() << u"CSV 第 1 行的欄位名稱中沒有「"_s << f.name << u"」。\n"_s;
-            return 1;
-        }
-        columnOf << found;
-    }
-
-    QList<QVariantList> rows;
-    for (qsizetype r = 1; r < records->size(); ++r) {
-        const CsvRecord &rec = records->at(r);
-        if (rec.cells.size() == 1 && rec.cells.first().trimmed().isEmpty())
-            continue; // an empty line
-        if (rec.cells.size() > header.cells.size()) {
-            err() << u"CSV 第 "_s << rec.line << u" 行有 "_s << rec.cells.size()
-                  << u" 欄，比第 1 行的 "_s << header.cells.size() << u" 欄多。\n"_s;
-            return 1;
-        }
-        QVariantList values;
-        for (int i = 0; i < fields->size(); ++i) {
-            const int c = columnOf.at(i);
-            const QString cell = c < rec.cells.size() ? rec.cells.at(c) : QString();
-            QString problem;
-            values << convertCell(fields->at(i), cell, &problem);
-            if (!problem.isEmpty()) {
-                err() << u"CSV 第 "_s << rec.line << u" 行第 "_s << (c + 1) << u" 欄（"_s
-                      << fields->at(i).name << u"）："_s << problem << u'\n';
-                return 1;
-            }
-        }
-        rows << values;
-    }
-
-    // Written beside the target and renamed into place, so a failure leaves no file behind
-    // and never a half-written one.
-    const QFileInfo target(outPath);
-    const QString tmpPath = target.absolutePath() + u"/."_s + target.completeBaseName() + u"-"_s +
-                            QString::number(::getpid()) + u".dbf"_s;
     TableDef def;
     def.name = target.completeBaseName().toLower();
     def.fields = *fields;
     def.inDatabase = false;
-    try {
-        {
-            std::unique_ptr<Table> table = Table::create(tmpPath, def);
-            WriteBatch batch(*table);
-            for (const QVariantList &values : rows) {
-                table->appendBlank();
-                for (int i = 0; i < fields->size(); ++i) {
-                    if (values.at(i).isValid())
-                        table->setValue(fields->at(i).name, values.at(i));
+    // Rows go to the file as they are read, so a large spreadsheet is never held whole; a
+    // refusal on any line leaves no file behind and an existing one as it was.
+    DbfWriter writer(outPath, def);
+
+    CsvReader csv;
+    bool haveHeader = false;
+    int headerCells = 0;
+    QList<int> columnOf; // per field, its CSV column
+    // Takes the records read so far; false once one is refused.
+    const auto takeRecords = [&]() -> bool {
+        for (const CsvRecord &rec : csv.ready()) {
+            if (!haveHeader) {
+                haveHeader = true;
+                headerCells = int(rec.cells.size());
+                // Columns by name, so the spreadsheet's order and extra columns do not matter.
+                for (const FieldDef &f : *fields) {
+                    int found = -1;
+                    for (int c = 0; c < rec.cells.size(); ++c) {
+                        if (rec.cells.at(c).trimmed().compare(f.name, Qt::CaseInsensitive) == 0) {
+                            found = c;
+                            break;
+                        }
+                    }
+                    if (found < 0) {
+                        fail(u"CSV 第 1 行的欄位名稱中沒有「"_s + f.name + u"」。"_s);
+                        return false;
+                    }
+                    columnOf << found;
                 }
+                continue;
+            }
+            if (rec.cells.size() == 1 && rec.cells.first().trimmed().isEmpty())
+                continue; // an empty line
+            if (rec.cells.size() > headerCells) {
+                fail(u"CSV 第 "_s + QString::number(rec.line) + u" 行有 "_s +
+                     QString::number(rec.cells.size()) + u" 欄，比第 1 行的 "_s +
+                     QString::number(headerCells) + u" 欄多。"_s);
+                return false;
+            }
+            Table &row = writer.appendBlank();
+            for (int i = 0; i < fields->size(); ++i) {
+                const int c = columnOf.at(i);
+                const QString cell = c < rec.cells.size() ? rec.cells.at(c) : QString();
+                QString problem;
+                const QVariant value = convertCell(fields->at(i), cell, &problem);
+                if (!problem.isEmpty()) {
+                    fail(u"CSV 第 "_s + QString::number(rec.line) + u" 行第 "_s +
+                         QString::number(c + 1) + u" 欄（"_s + fields->at(i).name + u"）："_s +
+                         problem);
+                    return false;
+                }
+                if (value.isValid())
+                    row.setValue(fields->at(i).name, value);
             }
         }
-        if (std::rename(QFile::encodeName(tmpPath).constData(),
-                        QFile::encodeName(target.absoluteFilePath()).constData()) != 0) {
-            throw Error(Error::WriteFailed, u"無法寫入 "_s + QDir::toNativeSeparators(outPath) +
-                                                u"，請檢查資料夾權限與磁碟空間。"_s);
+        csv.ready().clear();
+        return true;
+    };
+
+    const QString notUtf8 = u"CSV 不是 UTF-8 文字；請在試算表中以「CSV UTF-8」格式另存。"_s;
+    QByteArray carried; // the start of a character the next piece finishes
+    bool first = true;
+    for (;;) {
+        QByteArray bytes = in.read(1 << 16);
+        if (bytes.isEmpty())
+            break;
+        bytes.prepend(carried);
+        carried.clear();
+        if (first) {
+            if (bytes.size() < 3) { // not enough yet to tell a byte-order mark
+                carried = bytes;
+                continue;
+            }
+            if (bytes.startsWith("\xEF\xBB\xBF"))
+                bytes.remove(0, 3);
+            first = false;
         }
-        Dbf::removeCpg(target.absoluteFilePath());
-    } catch (const Error &e) {
-        QFile::remove(tmpPath);
-        // The user asked for OUT.dbf; the temporary name beside it means nothing to them.
-        QString message = e.message();
-        message.replace(QDir::toNativeSeparators(tmpPath), QDir::toNativeSeparators(outPath));
-        err() << message << u'\n';
-        return 1;
+        const qsizetype open = unfinishedUtf8(bytes);
+        carried = bytes.right(open);
+        bytes.chop(open);
+        QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+        const QString text = utf8.decode(bytes);
+        if (utf8.hasError())
+            return fail(notUtf8);
+        csv.feed(text);
+        if (!takeRecords())
+            return 1;
     }
-    out() << u"已寫入 "_s << rows.size() << u" 筆資料到 "_s << QDir::toNativeSeparators(outPath)
+    if (!carried.isEmpty() && !first)
+        return fail(notUtf8);
+    if (first && !carried.isEmpty()) {
+        // A file of one or two bytes.
+        QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+        const QString text = utf8.decode(carried);
+        if (utf8.hasError())
+            return fail(notUtf8);
+        csv.feed(text);
+    }
+    if (!csv.finish(&why))
+        return fail(why);
+    if (!takeRecords())
+        return 1;
+    if (!haveHeader)
+        return fail(u"CSV 是空的：第一行要列出欄位名稱。"_s);
+
+    writer.commit();
+    out() << u"已寫入 "_s << writer.count() << u" 筆資料到 "_s << QDir::toNativeSeparators(outPath)
           << u"。\n"_s;
     out().flush();
     return 0;

@@ -350,28 +350,11 @@ void report(const std::function<void(const QString &)> &progress, const QString 
 void rewrite(Database &db, const TableDef &def, qsizetype rows,
              const std::function<void(Table &, qsizetype)> &fillRow)
 {
-    const QString &name = def.name;
-    db.close(name);
-    TableDef bare = def;
-    bare.tags.clear();
-    const QString target = db.pathOf(name);
-    const QString tmp = db.dataDir() + u"/."_s + name + u"-demo.dbf"_s;
-    try {
-        std::unique_ptr<Table> table = Table::create(tmp, bare);
-        WriteBatch batch(*table);
-        for (qsizetype i = 0; i < rows; ++i) {
-            table->appendBlank();
-            fillRow(*table, i);
-        }
-    } catch (...) {
-        QFile::remove(tmp);
-        throw;
-    }
-    if (std::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(target).constData()) !=
-        0) {
-        QFile::remove(tmp);
-        throw Error(Error::WriteFailed, u"無法寫入 "_s + QDir::toNativeSeparators(target));
-    }
+    db.close(def.name);
+    DbfWriter writer(db.pathOf(def.name), def);
+    for (qsizetype i = 0; i < rows; ++i)
+        fillRow(writer.appendBlank(), i);
+    writer.commit();
 }
 
 void rewrite(Database &db, const QString &name, qsizetype rows,
@@ -943,17 +926,20 @@ Report fill(Database &db, const QList<ZipArea> &zips, const Options &o,
     });
 
     report(progress, u"寫入考場…"_s);
-    auto writeRooms = [&](const QString &table, const std::vector<Room> &rooms) {
+    // A written-test room names its host school by the school's exam-site code, the way the
+    // room screens look the host up; a practical-test room by the school's code.
+    auto writeRooms = [&](const QString &table, const std::vector<Room> &rooms, bool byExamSite) {
         rewrite(db, table, qsizetype(rooms.size()), [&](Table &t, qsizetype i) {
             const Room &r = rooms[size_t(i)];
-            t.setStr(u"schno", schools[size_t(r.school)].no);
+            const School &host = schools[size_t(r.school)];
+            t.setStr(u"schno", byExamSite ? host.examNo : host.no);
             t.setStr(u"clano", r.code);
             t.setStr(u"st_no", r.st);
             t.setStr(u"ed_no", r.ed);
         });
     };
-    writeRooms(u"claord"_s, written);
-    writeRooms(u"claord1"_s, practical);
+    writeRooms(u"claord"_s, written, true);
+    writeRooms(u"claord1"_s, practical, false);
 
     // The web registration's fee file: per school, per trade a flag and the head counts by
     // test type, the first group for the highest grade, the second for the others. Numbering

@@ -3,6 +3,7 @@
 //   gendemo --app-dir DIR --candidates N [--stage registered|seated|scored|judged|certified]
 //           [--seed S] [--year Y] [--area 1-4] [--replace]
 
+#include "common/settings.h"
 #include "data/database.h"
 #include "data/error.h"
 #include "tools/console.h"
@@ -113,6 +114,18 @@ int main(int argc, char **argv)
         }
         out() << u"（"_s << parser.value(stage) << u"，種子 "_s << options.seed << u"，"_s
               << QString::number(timer.elapsed() / 1000.0, 'f', 1) << u" 秒）。\n"_s;
+        // The program started on the folder begins with the year and area of the data.
+        Settings settings(QDir(parser.value(appDir)).absoluteFilePath(u"dorvane"_s));
+        QString why;
+        if (QFileInfo::exists(settings.filePath()) && !settings.load(&why)) {
+            out() << u"注意：設定檔無法讀取，沒有寫入考區與學年度："_s << why << u'\n';
+        } else {
+            settings.setValue(u"s_area"_s, options.area);
+            settings.setValue(u"s_year"_s, options.year);
+            settings.save();
+            out() << u"設定檔 "_s << QDir::toNativeSeparators(settings.filePath()) << u"：考區 "_s
+                  << options.area << u"，學年度 "_s << options.year << u"。\n"_s;
+        }
         if (r.overfullBlocks > 0) {
             out() << u"注意：有 "_s << r.overfullBlocks
                   << u" 個報考類別與職種的考生超過 9999 人，其准考證號碼會重複。\n"_s;

@@ -263,6 +263,35 @@ private Q_SLOTS:
         QCOMPARE(readFile(dir + u"/dorvane"_s), QByteArray("s_area=N:1\ns_year=N:95\n"));
     }
 
+    void missingTablesOfAnInstallationAreTold()
+    {
+        const QString dir = fresh(u"lost_tables"_s);
+        StartOptions options;
+        options.templatesDir = m_templates;
+        options.today = QDate(2026, 12, 22);
+        {
+            auto session = startSession(dir, options);
+            QVERIFY(session->notes.isEmpty());
+            auto stu = session->db->open(u"studata1"_s);
+            stu->appendBlank();
+            stu->setStr(u"p_name"_s, u"王小明"_s);
+        }
+        // Two tables are lost between two runs, the postal areas among them.
+        QVERIFY(QFile::remove(dir + u"/data/kind.dbf"_s));
+        QVERIFY(QFile::remove(dir + u"/data/zip.dbf"_s));
+        auto session = startSession(dir, options);
+        QCOMPARE(session->notes,
+                 QStringList{u"資料夾 "_s + QDir::toNativeSeparators(dir + u"/data"_s) +
+                             u" 中找不到資料表 kind.dbf、zip.dbf（已填入程式附帶的郵遞區號），"
+                             u"已建立為空白的資料表；若其中原本有資料，請由備份取回。"_s});
+        QCOMPARE(session->db->open(u"kind"_s)->count(), 0);
+        QCOMPARE(session->db->open(u"zip"_s)->count(), 3);
+        QCOMPARE(session->db->open(u"studata1"_s)->count(), 1);
+        session.reset();
+        // Told once: the next start finds every table.
+        QVERIFY(startSession(dir, options)->notes.isEmpty());
+    }
+
     void buildTemplatesAndPostalAreas()
     {
         // The templates of this build, as the program uses them.

@@ -17,6 +17,7 @@
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QPrintPreviewDialog>
@@ -514,6 +515,13 @@ void TestReport::pdfHoldsTheTexts()
     QVERIFY(pages.at(1).contains(u"10100070"_s));
     QVERIFY(pages.at(1).contains(u"共 70 人"_s));
     QVERIFY(!pages.at(1).contains(u"考生名冊"_s)); // the title only on the first page
+
+    // Readable like the tables beside it, not private to the program.
+    TableDef def;
+    def.fields = {{u"a"_s, 'C', 1, 0}};
+    Table::create(dir.filePath(u"t.dbf"_s), def);
+    QCOMPARE(QFileInfo(pdf).permissions(), QFileInfo(dir.filePath(u"t.dbf"_s)).permissions());
+    QVERIFY(QFileInfo(pdf).permissions() & QFileDevice::ReadOther);
 
     QCOMPARE(errorOf([&] { writePdf(dir.filePath(u"no/dir/x.pdf"_s), *model); }),
              u"無法寫入 PDF 檔 "_s + dir.filePath(u"no/dir/x.pdf"_s) + u"：資料夾不存在"_s);

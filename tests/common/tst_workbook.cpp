@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -298,6 +299,14 @@ void TestWorkbook::saveToOutputNeverOverwrites()
     const QString again = wb.saveToOutput(dir.path());
     QVERIFY2(again.endsWith(u"-3.xlsx"_s) || !taken.contains(again), qPrintable(again));
     QVERIFY(again != path);
+    // Readable like the tables, not private to the program.
+    TableDef def;
+    def.fields = {{u"a"_s, 'C', 1, 0}};
+    Table::create(dir.filePath(u"output/t.dbf"_s), def);
+    QCOMPARE(QFileInfo(path).permissions(),
+             QFileInfo(dir.filePath(u"output/t.dbf"_s)).permissions());
+    QVERIFY(QFileInfo(path).permissions() & QFileDevice::ReadOther);
+    QVERIFY(QFile::remove(dir.filePath(u"output/t.dbf"_s)));
     // No temporary files are left behind.
     QCOMPARE(
         QDir(dir.filePath(u"output"_s)).entryList({u".dorvane*"_s}, QDir::Files | QDir::Hidden),

@@ -52,16 +52,23 @@ void TestBig5::refusesWhatCodePage950Lacks_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("bad");
-    QTest::newRow("emoji") << u"王😀明"_s << u"😀"_s;
-    QTest::newRow("simplified") << u"我们"_s << u"们"_s;
-    QTest::newRow("hangul") << u"abc한"_s << u"한"_s;
-    QTest::newRow("first of two") << u"们😀"_s << u"们"_s;
+    QTest::addColumn<QString>("named"); // as the message names it
+    QTest::newRow("emoji") << u"王😀明"_s << u"😀"_s << u"「😀」"_s;
+    QTest::newRow("simplified") << u"我们"_s << u"们"_s << u"「们」"_s;
+    QTest::newRow("hangul") << u"abc한"_s << u"한"_s << u"「한」"_s;
+    QTest::newRow("first of two") << u"们😀"_s << u"们"_s << u"「们」"_s;
+    // Characters nobody sees are named by their code points too.
+    QTest::newRow("no-break space") << u"王\u00A0明"_s << u"\u00A0"_s << u"「\u00A0」(U+00A0)"_s;
+    QTest::newRow("zero-width space")
+        << u"王小明\u200B"_s << u"\u200B"_s << u"「\u200B」(U+200B)"_s;
+    QTest::newRow("byte-order mark") << u"\uFEFF王"_s << u"\uFEFF"_s << u"「\uFEFF」(U+FEFF)"_s;
 }
 
 void TestBig5::refusesWhatCodePage950Lacks()
 {
     QFETCH(QString, text);
     QFETCH(QString, bad);
+    QFETCH(QString, named);
     QString found;
     QVERIFY(!Big5::canEncode(text, &found));
     QCOMPARE(found, bad);
@@ -70,14 +77,16 @@ void TestBig5::refusesWhatCodePage950Lacks()
         QFAIL("encode accepted a character code page 950 lacks");
     } catch (const Error &e) {
         QCOMPARE(e.code(), Error::Encoding);
-        QCOMPARE(e.message(), u"「%1」這個字無法以 Big5 儲存"_s.arg(bad));
+        QCOMPARE(e.message(), named + u"這個字無法以 Big5 儲存"_s);
     }
 }
 
 void TestBig5::decodesBrokenAndForeignBytes()
 {
-    // Half a character at the end of a field cut by another writer.
-    QCOMPARE(Big5::decode(QByteArray::fromHex("a4a4a4")), u"中\uFFFD"_s);
+    // Half a character at the end of a field cut by another writer: dropped, and before the
+    // padding a blank, so the field keeps its width.
+    QCOMPARE(Big5::decode(QByteArray::fromHex("a4a4a4")), u"中"_s);
+    QCOMPARE(Big5::decode(QByteArray::fromHex("a4a4a42020")), u"中   "_s);
     // A valid pair after a broken one is still read.
     QCOMPARE(Big5::decode(QByteArray::fromHex("a4a4a430a4e5")), u"中\uFFFD0文"_s);
     QCOMPARE(Big5::decodeWith(QByteArray("caf\xe9"), "windows-1252"), u"café"_s);

@@ -4,12 +4,17 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextStream>
 
 #include <cstring>
+
+#include <signal.h>
+#include <sys/resource.h>
 
 using namespace Qt::StringLiterals;
 using namespace dorvane;
@@ -113,6 +118,30 @@ int appendForever(const QString &path)
     return 0;
 }
 
+// The child of the full-disk test: the system refuses to let the file grow past a few more
+// rows, as a full disk does. Appends until a write is refused and prints what the user is told.
+int appendPastLimit(const QString &path)
+{
+    auto t = Table::open(path);
+    ::signal(SIGXFSZ, SIG_IGN); // a refused write is an error, not the end of the process
+    const rlimit limit{rlim_t(QFileInfo(path).size() + 2 * 29 + 10), RLIM_INFINITY};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+        return 3;
+    QTextStream out(stdout);
+    out.setEncoding(QStringConverter::Utf8);
+    for (int i = t->recordCount() + 1; i < 1000; ++i) {
+        try {
+            t->appendBlank();
+            t->setNum(u"n", i);
+            t->setStr(u"name", u"第%1筆資料"_s.arg(i));
+        } catch (const Error &e) {
+            out << e.message() << Qt::endl;
+            return 0;
+        }
+    }
+    return 4;
+}
+
 } // namespace
 
 class TestDbfFiles : public QObject
@@ -132,6 +161,9 @@ private Q_SLOTS:
     void otherVersionsWithMemoFields();
     void damagedBytesNeverCrash();
     void killedWhileAppending();
+    void diskFullWhileAppending();
+    void filesOfOtherWriters_data();
+    void filesOfOtherWriters();
     void readableByDbfread();
     void readableByGdal();
 
@@ -171,11 +203,9 @@ void TestDbfFiles::malformedFilesRefused_data()
         return build(l);
     };
     QTest::newRow("text width 0") << withField({"name", 'C', 0})
-                                  << u"文字欄位 name 的寬度 0 不在 1 到 254 之間"_s;
-    QTest::newRow("text width 255")
-        << withField({"name", 'C', 255}) << u"文字欄位 name 的寬度 255 不在 1 到 254 之間"_s;
-    QTest::newRow("number width 21")
-        << withField({"sco", 'N', 21}) << u"數值欄位 sco 的寬度 21 不在 1 到 20 之間"_s;
+                                  << u"文字欄位 name 的寬度 0 不在 1 到 255 之間"_s;
+    QTest::newRow("number width 0")
+        << withField({"sco", 'N', 0}) << u"數值欄位 sco 的寬度 0 不在 1 到 255 之間"_s;
     QTest::newRow("decimals not below width")
         << withField({"sco", 'N', 3, 3}) << u"數值欄位 sco 的小數位數 3 不合寬度 3"_s;
     QTest::newRow("date width 6") << withField({"day", 'D', 6})
@@ -493,6 +523,120 @@ void TestDbfFiles::killedWhileAppending()
     QCOMPARE(Table::open(file)->recordCount(), t->recordCount());
 }
 
+void TestDbfFiles::diskFullWhileAppending()
+{
+    const QString file = path(u"full.dbf"_s);
+    {
+        TableDef def;
+        def.fields = {{u"n"_s, 'N', 8, 0}, {u"name"_s, 'C', 20, 0}};
+        auto t = Table::create(file, def);
+        t->appendBlank();
+        t->setNum(u"n", 1);
+        t->setStr(u"name", u"第1筆資料"_s);
+    }
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(), {u"--append-past-limit"_s, file});
+    QVERIFY(child.waitForFinished());
+    QCOMPARE(child.exitCode(), 0);
+    QCOMPARE(QString::fromUtf8(child.readAllStandardOutput()).trimmed(),
+             u"無法寫入資料檔 %1：磁碟已滿，剛才的變更尚未存入檔案"_s.arg(file));
+
+    // Whatever part of a row the disk took, the file counts whole rows only.
+    auto t = Table::open(file);
+    QCOMPARE(t->truncationNote(), QString());
+    QVERIFY(t->recordCount() >= 2);
+    for (int r = 1; r <= t->recordCount(); ++r) {
+        QCOMPARE(t->rowAt(r).integer(u"n"), r);
+        QCOMPARE(t->rowAt(r).str(u"name"), u"第%1筆資料"_s.arg(r));
+    }
+    const int rows = t->recordCount();
+    t->appendBlank();
+    t->setNum(u"n", rows + 1);
+    t.reset();
+    QCOMPARE(Table::open(file)->recordCount(), rows + 1);
+    QCOMPARE(readAll(file).right(1), QByteArray("\x1a"));
+}
+
+void TestDbfFiles::filesOfOtherWriters_data()
+{
+    QTest::addColumn<QString>("writer"); // "ogr2ogr", or a file of tests/fixtures/foreign
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("layout");
+    QTest::addColumn<int>("recno");
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("GDAL: a real without a width") << u"ogr2ogr"_s << u"score"_s << u"N(24,15)"_s
+                                                  << 1 << QVariant(72.5) << u"72.500000000000000"_s;
+    QTest::newRow("GDAL: an empty real, filled with *")
+        << u"ogr2ogr"_s << u"score"_s << u"N(24,15)"_s << 2 << QVariant() << QString();
+    QTest::newRow("GDAL: Big5 by its .cpg")
+        << u"ogr2ogr"_s << u"name"_s << u"C(80)"_s << 1 << QVariant(u"王小明"_s) << u"王小明"_s;
+    const QString address = u"臺北市中正區重慶南路一段122號"_s + QString(100, u'之');
+    QTest::newRow("dbffile: a text of 255")
+        << u"dbffile.dbf"_s << u"p_add"_s << u"C(255)"_s << 1 << QVariant(address) << address;
+    QTest::newRow("dbffile: a name cut inside a character")
+        << u"dbffile.dbf"_s << u"p_name"_s << u"C(8)"_s << 1 << QVariant(u"A歐陽小"_s)
+        << u"A歐陽小"_s;
+    QTest::newRow("dbffile: a number")
+        << u"dbffile.dbf"_s << u"p_sco1"_s << u"N(5,1)"_s << 2 << QVariant(-1.0) << u"-1"_s;
+    QTest::newRow("dbffile: an empty date")
+        << u"dbffile.dbf"_s << u"p_bdate"_s << u"D(8)"_s << 2 << QVariant(QDate()) << QString();
+}
+
+void TestDbfFiles::filesOfOtherWriters()
+{
+    QFETCH(QString, writer);
+    QFETCH(QString, field);
+    QFETCH(QString, layout);
+    QFETCH(int, recno);
+    QFETCH(QVariant, value);
+    QFETCH(QString, text);
+
+    QString file;
+    if (writer == u"ogr2ogr"_s) {
+        // A candidate list as a spreadsheet's CSV, made into a DBF by GDAL in Big5.
+        write(path(u"list.csv"_s), u"name,score\n王小明,72.5\n李四,\n"_s.toUtf8());
+        write(path(u"list.csvt"_s), "\"String\",\"Real\"\n");
+        QProcess ogr;
+        ogr.start(u"ogr2ogr"_s, {u"-f"_s, u"ESRI Shapefile"_s, u"-lco"_s, u"ENCODING=CP950"_s,
+                                 path(u"list.dbf"_s), path(u"list.csv"_s)});
+        if (!ogr.waitForFinished() || ogr.exitStatus() != QProcess::NormalExit)
+            QSKIP("ogr2ogr (GDAL) is not installed");
+        QCOMPARE(ogr.exitCode(), 0);
+        QCOMPARE(readAll(path(u"list.cpg"_s)).trimmed(), QByteArray("CP950"));
+        file = path(u"list.dbf"_s);
+    } else {
+        file = path(writer);
+        QVERIFY(QFile::copy(QStringLiteral(DORVANE_TEST_DATA) + u"/foreign/"_s + writer, file));
+    }
+
+    auto t = Table::open(file);
+    QCOMPARE(t->codePage(), QByteArray("windows-950"));
+    const FieldDef &f = t->field(field);
+    QString shape = QString(QLatin1Char(f.type)) + u'(' + QString::number(f.width);
+    if (f.decimals > 0)
+        shape += u',' + QString::number(f.decimals);
+    QCOMPARE(shape + u')', layout);
+    const Row row = t->rowAt(recno);
+    QCOMPARE(row.value(field), value);
+    QCOMPARE(row.str(field), text);
+    QCOMPARE(row.isBlank(field), !value.isValid() || value == QVariant(QDate()));
+
+    // What was read is ours to keep: a copy in Big5 holds the same.
+    t->copyToDbf(path(u"copy.dbf"_s));
+    auto copy = Table::open(path(u"copy.dbf"_s));
+    QCOMPARE(copy->rowAt(recno).value(field), value);
+    TableDef def;
+    def.fields = {{u"f"_s, f.type, std::min(f.width, 20), std::min(f.decimals, 18)}};
+    if (f.type == 'C')
+        def.fields[0].width = std::min(f.width, 254);
+    auto ours = Table::create(path(u"ours.dbf"_s), def);
+    ours->appendBlank();
+    ours->setValue(u"f", value);
+    QCOMPARE(ours->value(u"f"), value);
+}
+
 void TestDbfFiles::readableByDbfread()
 {
     QProcess probe;
@@ -565,6 +709,10 @@ int main(int argc, char **argv)
     if (argc == 3 && std::strcmp(argv[1], "--append-forever") == 0) {
         QCoreApplication app(argc, argv);
         return appendForever(QString::fromLocal8Bit(argv[2]));
+    }
+    if (argc == 3 && std::strcmp(argv[1], "--append-past-limit") == 0) {
+        QCoreApplication app(argc, argv);
+        return appendPastLimit(QString::fromLocal8Bit(argv[2]));
     }
     QCoreApplication app(argc, argv);
     TestDbfFiles test;

@@ -81,6 +81,47 @@ QList<int> walk(Table &t)
     return rows;
 }
 
+// A disk that takes so many more bytes and then is full: the bytes it takes are written, the
+// rest of that write is refused as the system refuses it.
+class FillingDisk : public DiskWriter
+{
+public:
+    qint64 room = -1; // bytes it still takes; -1 without end
+    QString write(QFile &file, qint64 offset, QByteArrayView bytes) override
+    {
+        if (room < 0)
+            return DiskWriter::write(file, offset, bytes);
+        const qint64 n = std::min<qint64>(room, bytes.size());
+        room -= n;
+        const QString why = n > 0 ? DiskWriter::write(file, offset, bytes.first(n)) : QString();
+        if (!why.isEmpty())
+            return why;
+        return n < bytes.size() ? u"磁碟已滿"_s : QString();
+    }
+};
+
+// Every record of a table as text (the deletion flag first), as the user would see it.
+QStringList everyRow(const Table &t)
+{
+    QStringList rows;
+    for (int r = 1; r <= t.recordCount(); ++r) {
+        QString line = t.isDeleted(r) ? u"*"_s : u" "_s;
+        for (int f = 0; f < t.fields().size(); ++f)
+            line += u'|' + t.valueAt(r, f).toString();
+        rows.append(line);
+    }
+    return rows;
+}
+
+// What a restart finds in the file.
+QStringList rowsOnDisk(const QString &file)
+{
+    const auto t = Table::open(file, &candidates());
+    if (!t->truncationNote().isEmpty())
+        return {t->truncationNote()};
+    return everyRow(*t);
+}
+
 QList<int> walkBack(Table &t)
 {
     QList<int> rows;
@@ -117,6 +158,9 @@ private Q_SLOTS:
     void zapEmpties();
     void errorsNameTheFile();
     void signals();
+    void failedWriteIsKeptUntilItSucceeds_data();
+    void failedWriteIsKeptUntilItSucceeds();
+    void failedBatchWriteIsTakenUpByTheNextRun();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -160,6 +204,26 @@ void TestTable::valuesRoundTrip_data()
     QTest::newRow("one digit") << 'N' << 1 << 0 << QVariant(3) << QByteArray("3") << QVariant(3.0);
     QTest::newRow("zero not negative")
         << 'N' << 4 << 1 << QVariant(-0.01) << QByteArray(" 0.0") << QVariant(0.0);
+    // Rounded as the numbers are written, half away from zero, not as their binary values
+    // fall (72.55 is 72.5499... in binary, 2.25 is exact).
+    QTest::newRow("half up as written")
+        << 'N' << 5 << 1 << QVariant(72.55) << QByteArray(" 72.6") << QVariant(72.6);
+    QTest::newRow("exact half up")
+        << 'N' << 5 << 1 << QVariant(2.25) << QByteArray("  2.3") << QVariant(2.3);
+    QTest::newRow("small half up")
+        << 'N' << 5 << 1 << QVariant(0.15) << QByteArray("  0.2") << QVariant(0.2);
+    QTest::newRow("negative half away from zero")
+        << 'N' << 5 << 1 << QVariant(-2.25) << QByteArray(" -2.3") << QVariant(-2.3);
+    QTest::newRow("text half up") << 'N' << 5 << 1 << QVariant(u"72.55"_s) << QByteArray(" 72.6")
+                                  << QVariant(72.6);
+    QTest::newRow("carry into a new digit")
+        << 'N' << 5 << 1 << QVariant(99.95) << QByteArray("100.0") << QVariant(100.0);
+    QTest::newRow("below a half stays")
+        << 'N' << 5 << 1 << QVariant(72.549) << QByteArray(" 72.5") << QVariant(72.5);
+    QTest::newRow("whole number half up")
+        << 'N' << 3 << 0 << QVariant(2.5) << QByteArray("  3") << QVariant(3.0);
+    QTest::newRow("two decimals") << 'N' << 6 << 2 << QVariant(1.005) << QByteArray("  1.01")
+                                  << QVariant(1.01);
     QTest::newRow("date") << 'D' << 8 << 0 << QVariant(QDate(2026, 6, 1)) << QByteArray("20260601")
                           << QVariant(QDate(2026, 6, 1));
     QTest::newRow("three-digit ROC year text")
@@ -872,6 +936,165 @@ void TestTable::signals()
     t->setFilter([](const Row &) { return true; });
     t->deleteRow();
     QCOMPARE(rows.count(), 4);
+}
+
+void TestTable::failedWriteIsKeptUntilItSucceeds_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<int>("room"); // bytes the disk takes of the change
+    QTest::addColumn<QString>("retry");
+    const int record = 1 + 8 + 10 + 10 + 2 + 5 + 8 + 1;
+    QTest::newRow("append, nothing written, same value again") << u"append"_s << 0 << u"same"_s;
+    QTest::newRow("append, half a row, same value again") << u"append"_s << record / 2 << u"same"_s;
+    QTest::newRow("append, row without its end mark, same value again")
+        << u"append"_s << record << u"same"_s;
+    QTest::newRow("append, row without the count, later append")
+        << u"append"_s << record + 1 << u"append"_s;
+    QTest::newRow("append, half a row, later append") << u"append"_s << record / 2 << u"append"_s;
+    QTest::newRow("append, half a row, save") << u"append"_s << record / 2 << u"save"_s;
+    QTest::newRow("edit, half a record, same value again") << u"edit"_s << 7 << u"same"_s;
+    QTest::newRow("edit, nothing written, change of another row") << u"edit"_s << 0 << u"other"_s;
+    QTest::newRow("delete, nothing written, same mark again") << u"delete"_s << 0 << u"same"_s;
+    QTest::newRow("delete where, nothing written, save") << u"deleteWhere"_s << 0 << u"save"_s;
+}
+
+void TestTable::failedWriteIsKeptUntilItSucceeds()
+{
+    QFETCH(QString, change);
+    QFETCH(int, room);
+    QFETCH(QString, retry);
+    const QString file = path(u"cand.dbf"_s);
+    auto t = Table::create(file, candidates());
+    fill(*t, {{u"10100001", u"甲", u"A1", u"01", 1}, {u"10100002", u"乙", u"B1", u"01", 2}});
+    t->setOrder(u"regno"_s);
+    const QStringList before = everyRow(*t);
+    auto disk = std::make_shared<FillingDisk>();
+    t->setDiskWriter(disk);
+
+    // The change the disk refuses: the user is told, and the row stays as the user made it.
+    try {
+        if (change == u"append"_s) {
+            // As an import adds a row: filled in, then written when the batch ends.
+            WriteBatch batch(*t);
+            t->appendBlank();
+            t->setStr(u"regno", u"10100003"_s);
+            t->setStr(u"p_name", u"丙"_s);
+            t->setNum(u"p_sco1", 55);
+            t->setDate(u"p_bdate", QDate(2008, 3, 4));
+            disk->room = room;
+        } else if (change == u"edit"_s) {
+            disk->room = room;
+            QVERIFY(t->seek(u"10100001"_s));
+            t->setStr(u"p_name", u"甲甲"_s);
+        } else if (change == u"delete"_s) {
+            QVERIFY(t->seek(u"10100002"_s));
+            disk->room = room;
+            t->deleteRow();
+        } else {
+            disk->room = room;
+            t->deleteWhere([](const Row &r) { return r.str(u"p_kindno") == u"01"_s; });
+        }
+        QFAIL("a write the disk refused was taken as done");
+    } catch (const Error &e) {
+        QCOMPARE(e.code(), Error::WriteFailed);
+        QCOMPARE(e.message(), u"無法寫入資料檔 %1：磁碟已滿，剛才的變更尚未存入檔案"_s.arg(
+                                  QDir::toNativeSeparators(file)));
+    }
+    QVERIFY(t->hasUnsavedRows());
+    const QStringList seen = everyRow(*t);
+    QVERIFY(seen != before);
+    if (change == u"append"_s) {
+        // A restart now finds the rows that were written, and no half row.
+        QCOMPARE(rowsOnDisk(file), before);
+    }
+
+    // The disk has room again; the way the user goes on writes what was refused.
+    disk->room = -1;
+    if (retry == u"same"_s) {
+        if (change == u"delete"_s)
+            t->deleteRow();
+        else
+            t->setStr(u"p_name", t->str(u"p_name"));
+    } else if (retry == u"append"_s) {
+        t->appendBlank();
+        t->setStr(u"regno", u"10100004"_s);
+    } else if (retry == u"other"_s) {
+        QVERIFY(t->seek(u"10100002"_s));
+        t->setStr(u"p_name", u"乙乙"_s);
+    } else {
+        t->save();
+    }
+    QVERIFY(!t->hasUnsavedRows());
+    QCOMPARE(rowsOnDisk(file), everyRow(*t));
+    QCOMPARE(fileBytes(file).right(1), QByteArray("\x1a"));
+    if (retry == u"same"_s || retry == u"save"_s)
+        QCOMPARE(everyRow(*t), seen);
+}
+
+void TestTable::failedBatchWriteIsTakenUpByTheNextRun()
+{
+    // An import: each candidate a new row, filled in under a batch; the disk fills up in the
+    // middle of the third.
+    const QString file = path(u"cand.dbf"_s);
+    auto t = Table::create(file, candidates());
+    fill(*t, {{u"10100001", u"甲", u"A1", u"01", 1}});
+    auto disk = std::make_shared<FillingDisk>();
+    t->setDiskWriter(disk);
+    const int record = 1 + 8 + 10 + 10 + 2 + 5 + 8 + 1;
+    const QList<Cand> school = {{u"20200001", u"王一", u"A100000001", u"02", 60},
+                                {u"20200002", u"王二", u"A100000002", u"02", 61},
+                                {u"20200003", u"王三", u"A100000003", u"03", 62},
+                                {u"20200004", u"王四", u"A100000004", u"03", 63},
+                                {u"20200005", u"王五", u"A100000005", u"04", 64}};
+    t->setOrder(u"p_idkd"_s);
+    // One run of the import: a row for each candidate not there yet, its fields set again
+    // where it is.
+    const auto importRun = [&] {
+        int added = 0;
+        WriteBatch batch(*t);
+        for (const Cand &c : school) {
+            const QString id = QString::fromUtf16(c.id);
+            if (!t->seek(id + QString::fromUtf16(c.kind))) {
+                t->appendBlank();
+                ++added;
+            }
+            t->setStr(u"regno", QString::fromUtf16(c.regno));
+            t->setStr(u"p_name", QString::fromUtf16(c.name));
+            t->setStr(u"p_id", id);
+            t->setStr(u"p_kindno", QString::fromUtf16(c.kind));
+            t->setNum(u"p_sco1", c.sco1);
+        }
+        return added;
+    };
+    // Each new row is written with the end mark after it, then the count in the header.
+    disk->room = 2 * (record + 1 + 7) + record / 3;
+    QTest::ignoreMessage(QtWarningMsg,
+                         qPrintable(u"無法寫入資料檔 %1：磁碟已滿，剛才的變更尚未存入檔案"_s.arg(
+                             QDir::toNativeSeparators(file))));
+    try {
+        importRun();
+        QFAIL("an import onto a full disk was taken as done");
+    } catch (const Error &e) {
+        QCOMPARE(e.code(), Error::WriteFailed);
+    }
+    // A restart now finds whole rows only, each as it was filled in.
+    QStringList onDisk = rowsOnDisk(file);
+    QCOMPARE(onDisk, everyRow(*t).mid(0, onDisk.size()));
+    QVERIFY(onDisk.size() < t->recordCount());
+
+    // The second run, with room on the disk: what was refused is written as well, and a
+    // restart finds every candidate with all its fields.
+    disk->room = -1;
+    QCOMPARE(importRun(), 5 - (t->recordCount() - 1));
+    QCOMPARE(t->recordCount(), 6);
+    QCOMPARE(rowsOnDisk(file), everyRow(*t));
+    const auto again = Table::open(file, &candidates());
+    for (int r = 2; r <= 6; ++r) {
+        const Cand &c = school[r - 2];
+        QCOMPARE(again->rowAt(r).str(u"regno"), QString::fromUtf16(c.regno));
+        QCOMPARE(again->rowAt(r).str(u"p_kindno"), QString::fromUtf16(c.kind));
+        QCOMPARE(again->rowAt(r).num(u"p_sco1"), c.sco1);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestTable)

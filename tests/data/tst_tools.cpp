@@ -1,5 +1,7 @@
+#include "common/settings.h"
 #include "data/database.h"
 #include "data/error.h"
+#include "data/files.h"
 #include "data/table.h"
 
 #include <QDir>
@@ -83,6 +85,10 @@ private Q_SLOTS:
     void createRefusesBadInput_data();
     void createRefusesBadInput();
     void createIntoAMissingFolderNamesTheFile();
+    void createReadsAcrossPieces_data();
+    void createReadsAcrossPieces();
+    void createRefusesADataFolderInUse();
+    void whatAKilledCreateLeftIsRemoved();
     void gendemoFillsTheDataFolder();
     void gendemoIsDeterministicAndGuardsExistingData();
 };
@@ -256,6 +262,143 @@ void TestTools::createIntoAMissingFolderNamesTheFile()
     QCOMPARE(r.err, u"無法寫入檔案 "_s + QDir::toNativeSeparators(out) + u"：資料夾不存在\n"_s);
 }
 
+void TestTools::createReadsAcrossPieces_data()
+{
+    // The tool reads its input in pieces of 64 KiB; each row puts one piece's end inside
+    // something that must not be split.
+    QTest::addColumn<QString>("row");
+    QTest::addColumn<int>("at"); // bytes of the row in the first piece
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("note");
+    QTest::newRow("inside a character") << u"中文,甲\r\n"_s << 1 << u"中文"_s << u"甲"_s;
+    QTest::newRow("between CR and LF") << u"乙,丙\r\n"_s << 8 << u"乙"_s << u"丙"_s;
+    QTest::newRow("inside a quoted line break")
+        << u"\"兩\r\n行\",丁\r\n"_s << 5 << u"兩\r\n行"_s << u"丁"_s;
+    QTest::newRow("inside a doubled quote")
+        << u"\"引\"\"號\",戊\r\n"_s << 5 << u"引\"號"_s << u"戊"_s;
+    QTest::newRow("last row without a line end") << u"己,庚"_s << 4 << u"己"_s << u"庚"_s;
+}
+
+void TestTools::createReadsAcrossPieces()
+{
+    QFETCH(QString, row);
+    QFETCH(int, at);
+    QFETCH(QString, name);
+    QFETCH(QString, note);
+    const int piece = 1 << 16;
+    QByteArray csv = "\xEF\xBB\xBFname,note\r\n";
+    int rows = 0;
+    while (csv.size() < piece - 40)
+        csv += u"王小明,第%1列\r\n"_s.arg(++rows).toUtf8();
+    // A filler row so that the row under test begins at piece - at.
+    const qsizetype filler = piece - at - csv.size() - 4; // "f,", the filler, CRLF
+    QVERIFY(filler > 0 && filler <= 40);
+    csv += "f," + QByteArray(filler, 'y') + "\r\n";
+    ++rows;
+    QCOMPARE(csv.size() + at, piece);
+    csv += row.toUtf8();
+    ++rows;
+    if (row.endsWith(u'\n')) { // else the row under test is the last
+        csv += u"辛,壬\r\n"_s.toUtf8();
+        ++rows;
+    }
+
+    QTemporaryDir tmp;
+    const QString input = tmp.filePath(u"in.csv"_s);
+    {
+        QFile f(input);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(csv);
+    }
+    const QString out = tmp.filePath(u"data1.dbf"_s);
+    QProcess p;
+    p.setStandardInputFile(input); // a file: the pieces are whole 64 KiB
+    p.start(QStringLiteral(DORVANE_BIN_DIR) + u"/dbftool"_s,
+            {u"create"_s, out, u"name C(20), note C(40)"_s});
+    QVERIFY(p.waitForFinished(60000));
+    QCOMPARE(QString::fromUtf8(p.readAllStandardError()), QString());
+    QCOMPARE(p.exitCode(), 0);
+    auto t = Table::open(out);
+    QCOMPARE(t->recordCount(), rows);
+    const int special = row.endsWith(u'\n') ? rows - 1 : rows;
+    QCOMPARE(t->rowAt(special).str(u"name"), name);
+    QCOMPARE(t->rowAt(special).str(u"note"), note);
+    QCOMPARE(t->rowAt(1).str(u"note"), u"第1列"_s);
+    QCOMPARE(t->rowAt(special - 1).str(u"name"), u"f"_s);
+    if (special < rows)
+        QCOMPARE(t->rowAt(rows).str(u"name"), u"辛"_s);
+}
+
+void TestTools::createRefusesADataFolderInUse()
+{
+    QTemporaryDir tmp;
+    const QString dataDir = tmp.filePath(u"data"_s);
+    const QString out = dataDir + u"/schno.dbf"_s;
+    const QByteArray csv = "no,name\n01,臺北市立松山高中\n";
+    {
+        Database db(dataDir); // the program runs on the folder
+        const QByteArray before = readAll(out);
+        const Run r = runTool(u"dbftool"_s, {u"create"_s, out, u"no C(2), name C(60)"_s}, csv);
+        QCOMPARE(r.exitCode, 1);
+        QCOMPARE(r.err, u"資料夾 "_s + QDir::toNativeSeparators(dataDir) +
+                            u" 已由另一個程式使用中，請先關閉另一個程式。\n"_s);
+        QCOMPARE(readAll(out), before);
+        QCOMPARE(db.open(u"schno"_s)->count(), 0);
+    }
+    // Once the program has ended the folder is the tool's.
+    const Run r = runTool(u"dbftool"_s, {u"create"_s, out, u"no C(2), name C(60)"_s}, csv);
+    QCOMPARE(r.err, QString());
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(Table::open(out)->str(u"name"), u"臺北市立松山高中"_s);
+}
+
+void TestTools::whatAKilledCreateLeftIsRemoved()
+{
+    QTemporaryDir tmp;
+    const QString out = tmp.filePath(u"data1.dbf"_s);
+    const auto temporaries = [&] {
+        return QDir(tmp.path()).entryList({u".data1.dbf.*.tmp"_s}, QDir::Files | QDir::Hidden);
+    };
+    // A run killed while it reads its input leaves its temporary beside the target.
+    const auto killedRun = [&] {
+        QProcess p;
+        p.start(QStringLiteral(DORVANE_BIN_DIR) + u"/dbftool"_s,
+                {u"create"_s, out, u"name C(10)"_s});
+        QVERIFY(p.waitForStarted());
+        p.write("name\n王小明\n");
+        QTRY_COMPARE(temporaries().size(), 1);
+        p.kill();
+        QVERIFY(p.waitForFinished());
+    };
+
+    killedRun();
+    const QStringList left = temporaries();
+    QCOMPARE(left.size(), 1);
+    // The next run that writes the table takes it away.
+    Run r = runTool(u"dbftool"_s, {u"create"_s, out, u"name C(10)"_s}, "name\n李四\n");
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(temporaries(), QStringList());
+    // So does the first write of the table in the program.
+    killedRun();
+    QCOMPARE(temporaries().size(), 1);
+    {
+        auto t = Table::open(out);
+        QCOMPARE(temporaries().size(), 1); // reading leaves it
+        t->appendBlank();
+        t->setStr(u"name", u"王五"_s);
+    }
+    QCOMPARE(temporaries(), QStringList());
+    // A temporary of a process that still runs stays: this one is the test's own.
+    const QString mine = Files::temporaryFor(out);
+    {
+        QFile f(mine);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+    r = runTool(u"dbftool"_s, {u"create"_s, out, u"name C(10)"_s}, "name\n李四\n");
+    QCOMPARE(r.exitCode, 0);
+    QVERIFY(QFile::exists(mine));
+}
+
 void TestTools::gendemoFillsTheDataFolder()
 {
     QTemporaryDir tmp;
@@ -295,6 +438,16 @@ void TestTools::gendemoFillsTheDataFolder()
         QVERIFY(QStringList({u"31"_s, u"32"_s, u"41"_s}).contains(s.str(u"level")));
     }
     QCOMPARE(examCodes.size(), 30);
+    // Written-test rooms name their host by its exam-site code, practical ones by its code.
+    for (int rec : rooms->select()) {
+        const Row room = rooms->rowAt(rec);
+        QVERIFY2(examCodes.contains(room.str(u"schno")), qPrintable(room.str(u"clano")));
+        QCOMPARE(room.str(u"clano").left(2), room.str(u"schno"));
+    }
+    for (int rec : practical->select())
+        QVERIFY(schoolCodes.contains(practical->rowAt(rec).str(u"schno")));
+    // The settings file has the year and area of the data, so the program starts on them.
+    QCOMPARE(readAll(tmp.filePath(u"dorvane"_s)), QByteArray("s_area=N:1\ns_year=N:115\n"));
     QHash<QString, QString> deptName;
     for (int rec : depts->select())
         deptName.insert(depts->rowAt(rec).str(u"dp_no"), depts->rowAt(rec).str(u"dp_name"));
