@@ -2015,6 +2015,64 @@ QByteArray Table::rawField(int recno, int fieldIndex) const
     return d->bytes(recno, fieldIndex).toByteArray();
 }
 
+QList<int> Table::keyRange(const QString &tag, const QByteArray &from, const QByteArray &to) const
+{
+    const int ti = d->tagIndex(tag);
+    if (ti < 0)
+        throw Error(Error::NoSuchField, u"資料表 %1 沒有索引 %2"_s.arg(d->tableName(), tag));
+    d->attach();
+    const Tag &t = d->tags[size_t(ti)];
+    QList<int> rows;
+    Pos p;
+    if (!from.isEmpty())
+        p = d->partition(t, [&](int e) { return d->comparePrefix(t, d->rec(e), from) < 0; });
+    for (; !Impl::atEnd(t, p); Impl::advance(t, p)) {
+        const int r = Impl::at(t, p);
+        if (!to.isEmpty() && d->comparePrefix(t, d->rec(r), to) > 0)
+            break;
+        rows.append(r);
+    }
+    return rows;
+}
+
+int Table::deleteRecords(const QList<int> &recnos)
+{
+    d->checkWritable();
+    d->attach();
+    QList<int> rows = recnos;
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    for (int r : rows)
+        d->checkRecord(r);
+    rows.removeIf([&](int r) { return d->deleted(r); });
+    if (rows.isEmpty())
+        return 0;
+    if (rows.size() < 64) {
+        for (Tag &t : d->tags) {
+            for (int r : rows)
+                d->eraseFrom(t, r);
+        }
+    }
+    for (int r : rows) {
+        d->recData(r)[0] = Dbf::Deleted;
+        --d->live;
+    }
+    if (rows.size() >= 64) {
+        for (Tag &t : d->tags)
+            d->dropDeleted(t);
+    }
+    for (int r : rows) {
+        if (r == d->dirty)
+            d->flushDirty();
+        else if (r <= d->fileCount)
+            d->writeAt(d->headerLength + qint64(r - 1) * d->recordLength, d->rec(r), 1);
+        else
+            d->flushRecord(r);
+    }
+    Q_EMIT rowsChanged();
+    return int(rows.size());
+}
+
 // ---------------------------------------------------------------------------------------------
 
 QString Row::str(QStringView field) const
