@@ -94,6 +94,8 @@ struct SqlSession::Impl
     // The tables a statement works on, taken from the database for its run only.
     QHash<QString, std::shared_ptr<Table>> held;
 
+    std::function<void(const QString &)> beforeWrite;
+
     std::optional<Error> failure; // the table layer's reason for the statement's failure
     QString refusal;              // why the connection refused what the statement asked
 
@@ -104,9 +106,21 @@ struct SqlSession::Impl
 
     explicit Impl(Database &database) : db(database) {}
 
-    bool isOurs(const char *table) const
+    QSet<QByteArray> keys; // the names as UTF-8, lower case
+    // The authorizer asks about every column of a table in turn.
+    QByteArray lastAsked;
+    bool lastOurs = false;
+    QByteArray lastRead;
+
+    bool isOurs(const char *table)
     {
-        return table && names.contains(QString::fromUtf8(table).toLower());
+        if (!table)
+            return false;
+        if (lastAsked != table) {
+            lastAsked = table;
+            lastOurs = keys.contains(lastAsked.toLower());
+        }
+        return lastOurs;
     }
 
     Table &table(const QString &name);
@@ -124,6 +138,7 @@ struct SqlSession::Impl
         kind = SqlKind::Other;
         writes.clear();
         reads.clear();
+        lastRead.clear();
     }
 
     Error currentError() const
@@ -907,6 +922,8 @@ void apply(VTab *vt)
     if (p.isEmpty())
         return;
     Table &t = vt->session->table(vt->name);
+    if (vt->session->beforeWrite)
+        vt->session->beforeWrite(vt->name);
     PointerKeeper pointer(t);
     struct Old
     {
@@ -1031,7 +1048,7 @@ int authorize(void *self, int action, const char *a1, const char *, const char *
         if (!a1 || sqlite3_strnicmp(a1, "sqlite_", 7) == 0)
             return SQLITE_OK;
         if (s->isOurs(a1))
-            s->writes.insert(QString::fromUtf8(a1).toLower());
+            s->writes.insert(QString::fromUtf8(s->lastAsked.toLower()));
         if (!trigger && s->kind == SqlKind::Other)
             s->kind = action == SQLITE_INSERT   ? SqlKind::Insert
                       : action == SQLITE_UPDATE ? SqlKind::Update
@@ -1039,8 +1056,10 @@ int authorize(void *self, int action, const char *a1, const char *, const char *
         return SQLITE_OK;
     }
     case SQLITE_READ:
-        if (s->isOurs(a1))
-            s->reads.insert(QString::fromUtf8(a1).toLower());
+        if (s->isOurs(a1) && s->lastRead != s->lastAsked) {
+            s->lastRead = s->lastAsked;
+            s->reads.insert(QString::fromUtf8(s->lastAsked.toLower()));
+        }
         return SQLITE_OK;
     default:
         return SQLITE_OK;
@@ -1125,6 +1144,8 @@ SqlSession::SqlSession(Database &db) : d(std::make_unique<Impl>(db))
             names.insert(info.completeBaseName().toLower());
     }
     d->names = sorted(names);
+    for (const QString &name : std::as_const(d->names))
+        d->keys.insert(name.toUtf8());
 
     if (sqlite3_open_v2(":memory:", &d->conn, SQLITE_OPEN_READWRITE | SQLITE_OPEN_MEMORY,
                         nullptr) != SQLITE_OK) {
@@ -1150,6 +1171,11 @@ SqlSession::SqlSession(Database &db) : d(std::make_unique<Impl>(db))
 SqlSession::~SqlSession()
 {
     sqlite3_close_v2(d->conn);
+}
+
+void SqlSession::setBeforeWrite(std::function<void(const QString &)> hook)
+{
+    d->beforeWrite = std::move(hook);
 }
 
 QStringList SqlSession::tableNames() const

@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 
 namespace dorvane {
@@ -82,6 +83,11 @@ public:
     SqlResult run(const QString &statement);
     // The same, handing the rows to the sink as they come instead of keeping them in the result.
     SqlResult run(const QString &statement, SqlRowSink &sink);
+
+    // Called with a table's name when a statement has run to its end and its changes are
+    // about to be written to that table (a safety copy can be taken then). What it throws fails
+    // the statement with nothing written to that table.
+    void setBeforeWrite(std::function<void(const QString &table)> hook);
 
     struct Impl;
 

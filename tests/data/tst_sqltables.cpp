@@ -161,6 +161,7 @@ private Q_SLOTS:
     void refusals();
     void updateFailingAtItsFiveHundredthRowChangesNothing();
     void deleteHidesRowsUntilPacked();
+    void aCopyCanBeTakenBeforeAnyWrite();
     void statementsRunInOrderAndEarlierOnesStand();
     void tagsAreSoughtAndFindWhatAScanFinds_data();
     void tagsAreSoughtAndFindWhatAScanFinds();
@@ -213,6 +214,10 @@ void TestSqlTables::statements_data()
         << u"SELECT p_bdate FROM studata1 WHERE rowid <= 2"_s
         << QStringList{u"2008-09-02"_s, u"2007-01-05"_s}
         << QStringList{u"1 p_bdate 20080902"_s, u"2 p_bdate 20070105"_s};
+    QTest::newRow("tags follow a changed key")
+        << QStringList{u"UPDATE studata1 SET regno = '1010009' WHERE regno = '1010001'"_s}
+        << u"SELECT rowid, p_name FROM studata1 WHERE regno = '1010009'"_s
+        << QStringList{u"1|王小明"_s} << QStringList{u"1 regno 1010009"_s};
     QTest::newRow("LIKE on Chinese text")
         << QStringList() << u"SELECT regno FROM studata1 WHERE p_name LIKE '王%' ORDER BY regno"_s
         << QStringList{u"1010001"_s, u"1020001"_s} << QStringList();
@@ -400,6 +405,37 @@ void TestSqlTables::deleteHidesRowsUntilPacked()
     QCOMPARE(stu->recordCount(), 2);
     QCOMPARE(query(s, u"SELECT rowid, regno FROM studata1"_s),
              (QStringList{u"1|1010001"_s, u"2|1010002"_s}));
+}
+
+void TestSqlTables::aCopyCanBeTakenBeforeAnyWrite()
+{
+    Folder f;
+    SqlSession s(*f.db);
+    QStringList told;
+    QByteArray atThatTime;
+    s.setBeforeWrite([&](const QString &table) {
+        told << table;
+        atThatTime = fileBytes(f.path(table));
+        if (table == u"kind"_s)
+            throw Error(Error::WriteFailed, u"無法備份資料表 kind"_s);
+    });
+    const QByteArray before = fileBytes(f.path(u"studata1"_s));
+    s.run(u"SELECT count(*) FROM studata1"_s);
+    s.run(u"UPDATE studata1 SET p_sco = 9 WHERE p_sco1 < 0"_s);
+    s.run(u"UPDATE studata1 SET p_sco = 9 WHERE regno = 'none'"_s);
+    QCOMPARE(told, QStringList{u"studata1"_s});
+    QCOMPARE(atThatTime, before);
+    QVERIFY(fileBytes(f.path(u"studata1"_s)) != before);
+
+    const QByteArray kind = fileBytes(f.path(u"kind"_s));
+    try {
+        s.run(u"DELETE FROM kind"_s);
+        QFAIL("the statement ran");
+    } catch (const Error &e) {
+        QCOMPARE(e.message(), u"無法備份資料表 kind"_s);
+    }
+    QCOMPARE(fileBytes(f.path(u"kind"_s)), kind);
+    QCOMPARE(query(s, u"SELECT count(*) FROM kind"_s), QStringList{u"2"_s});
 }
 
 void TestSqlTables::statementsRunInOrderAndEarlierOnesStand()
