@@ -104,13 +104,13 @@ struct SqlSession::Impl
     QSet<QString> writes;
     QSet<QString> reads;
 
-    explicit Impl(Database &database) : db(database) {}
-
     QSet<QByteArray> keys; // the names as UTF-8, lower case
     // The authorizer asks about every column of a table in turn.
     QByteArray lastAsked;
     bool lastOurs = false;
     QByteArray lastRead;
+
+    explicit Impl(Database &database) : db(database) {}
 
     bool isOurs(const char *table)
     {
