@@ -1912,7 +1912,19 @@ int Table::deleteWhere(const RowFilter &condition)
 {
     d->checkWritable();
     d->leave();
-    const QList<int> rows = select(condition);
+    return deleteRecords(select(condition));
+}
+
+int Table::deleteRecords(const QList<int> &recnos)
+{
+    d->checkWritable();
+    d->leave();
+    QList<int> rows = recnos;
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    for (int r : rows)
+        d->checkRecord(r);
+    rows.removeIf([&](int r) { return d->deleted(r); });
     if (rows.isEmpty())
         return 0;
     if (rows.size() < 64) {
@@ -2100,6 +2112,26 @@ QByteArray Table::rawField(int recno, int fieldIndex) const
     d->checkRecord(recno);
     d->checkIndex(fieldIndex);
     return d->bytes(recno, fieldIndex).toByteArray();
+}
+
+QList<int> Table::keyRange(const QString &tag, const QByteArray &from, const QByteArray &to) const
+{
+    const int ti = d->tagIndex(tag);
+    if (ti < 0)
+        throw Error(Error::NoSuchField, u"資料表 %1 沒有索引 %2"_s.arg(d->tableName(), tag));
+    d->attach();
+    const Tag &t = d->tags[size_t(ti)];
+    QList<int> rows;
+    Pos p;
+    if (!from.isEmpty())
+        p = d->partition(t, [&](int e) { return d->comparePrefix(t, d->rec(e), from) < 0; });
+    for (; !Impl::atEnd(t, p); Impl::advance(t, p)) {
+        const int r = Impl::at(t, p);
+        if (!to.isEmpty() && d->comparePrefix(t, d->rec(r), to) > 0)
+            break;
+        rows.append(r);
+    }
+    return rows;
 }
 
 bool Table::hasUnsavedRows() const

@@ -105,6 +105,12 @@ public:
     // Seeks in the active order: the first visible row whose key begins with the value's
     // Big5 bytes. Not found: false and eof().
     bool seek(const QString &key);
+    // The records whose key in the named tag lies from `from` to `to`, in the tag's order.
+    // Bounds are key bytes compared as seek() compares them (a key that begins with the bound
+    // equals it); an empty bound is open. Rows a filter hides are included and a unique tag
+    // gives every row of a key; the current row, order and filter stay as they are. Throws
+    // Error(NoSuchField) for a tag the table lacks.
+    QList<int> keyRange(const QString &tag, const QByteArray &from, const QByteArray &to) const;
 
     // Counting and scanning under the filter, in the active order.
     int count() const;
@@ -146,7 +152,10 @@ public:
     void appendBlank(); // a blank row at the end that becomes current
     void deleteRow();   // marks the current row; the pointer stays on it until moved
     int deleteWhere(const RowFilter &condition); // visible rows meeting it; returns the count
-    void zap();                                  // empty (new file renamed into place)
+    // Marks records by number, rows a filter hides included, without moving the current row;
+    // records already marked are passed over. Returns how many were marked.
+    int deleteRecords(const QList<int> &recnos);
+    void zap();  // empty (new file renamed into place)
     void pack(); // drop deleted rows, renumber, rebuild tags (new file renamed into place)
 
     // Copies of the visible rows in the active order. A new file is written beside the target

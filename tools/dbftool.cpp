@@ -2,12 +2,14 @@
 //
 //   dbftool dump FILE.dbf
 //   dbftool create OUT.dbf 'name C(10), score N(5,1), born D, ok L' < rows.csv
+//   dbftool sql APPDIR 'statement' ...
 
 #include "data/big5.h"
 #include "data/database.h"
 #include "data/dbfformat.h"
 #include "data/error.h"
 #include "data/rocdate.h"
+#include "data/sqltables.h"
 #include "data/table.h"
 #include "tools/console.h"
 
@@ -36,7 +38,10 @@ int usage()
           << u"      列出表頭（筆數、欄位、代碼頁），再以 CSV（UTF-8）列出未刪除的資料列。\n"_s
           << u"  dbftool create 輸出.dbf '欄位定義' < 資料.csv\n"_s
           << u"      由 UTF-8 CSV（第一行為欄位名稱）建立 DBF，例如：\n"_s
-          << u"      dbftool create data1.dbf 'name C(10), score N(5,1), born D, ok L' < a.csv\n"_s;
+          << u"      dbftool create data1.dbf 'name C(10), score N(5,1), born D, ok L' < a.csv\n"_s
+          << u"  dbftool sql 應用程式資料夾 'SQL 指令' ...\n"_s
+          << u"      對資料夾中的資料表依序執行 SQL 指令：查詢結果以 CSV 列在標準輸出，\n"_s
+          << u"      更新、新增、刪除的筆數列在標準錯誤輸出。\n"_s;
     err().flush();
     return 2;
 }
@@ -543,6 +548,82 @@ int create(const QString &outPath, const QString &fieldText)
     return 0;
 }
 
+// ---- sql ------------------------------------------------------------------------------
+
+// The statements one after the other on the application folder's data, under its lock, so
+// never beside a running program. A statement that fails stops the run; those before it stand.
+int sql(const QString &appDir, const QStringList &statements)
+{
+    const QString dataDir = QDir(appDir).absoluteFilePath(u"data"_s);
+    if (!QFileInfo(dataDir).isDir()) {
+        err() << u"找不到資料夾 "_s << QDir::toNativeSeparators(dataDir)
+              << u"：請給應用程式資料夾（其中有 data 資料夾）。\n"_s;
+        return 1;
+    }
+    Database db(dataDir);
+    SqlSession session(db);
+
+    struct Csv : SqlRowSink
+    {
+        bool first = true;
+        void columns(const QStringList &names) override
+        {
+            // Result sets of several queries are told apart by an empty line.
+            if (!first)
+                out() << u'\n';
+            first = false;
+            QStringList cells;
+            for (const QString &name : names)
+                cells << csvField(name);
+            out() << cells.join(u',') << u'\n';
+        }
+        void row(const QVariantList &values) override
+        {
+            QStringList cells;
+            for (const QVariant &v : values)
+                cells << csvField(sqlText(v));
+            out() << cells.join(u',') << u'\n';
+        }
+    } csv;
+
+    for (qsizetype i = 0; i < statements.size(); ++i) {
+        const QString statement = statements.at(i).trimmed();
+        const QString which = u"第 "_s + QString::number(i + 1) + u" 個指令："_s;
+        if (statement.isEmpty())
+            continue;
+        SqlResult result;
+        try {
+            result = session.run(statement, csv);
+        } catch (const Error &e) {
+            out().flush();
+            err() << which << statement << u'\n' << e.message() << u'\n';
+            err().flush();
+            return 1;
+        }
+        QString done;
+        switch (result.kind) {
+        case SqlKind::Update:
+            done = u"已更新"_s;
+            break;
+        case SqlKind::Insert:
+            done = u"已新增"_s;
+            break;
+        case SqlKind::Delete:
+            done = u"已刪除"_s;
+            break;
+        default:
+            break;
+        }
+        if (!done.isEmpty()) {
+            out().flush();
+            err() << which << done << u' ' << result.changed << u" 筆\n"_s;
+            err().flush();
+        }
+    }
+    out().flush();
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -554,6 +635,8 @@ int main(int argc, char **argv)
             return dump(args.at(2));
         if (args.size() == 4 && args.at(1) == u"create"_s)
             return create(args.at(2), args.at(3));
+        if (args.size() >= 4 && args.at(1) == u"sql"_s)
+            return sql(args.at(2), args.mid(3));
     } catch (const Error &e) {
         err() << e.message() << u'\n';
         err().flush();
