@@ -4,12 +4,15 @@
 #include <QDialog>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 
 using namespace Qt::StringLiterals;
 
 namespace dorvane {
 
 namespace {
+
+const char menuIndexProperty[] = "dorvaneMenuIndex";
 
 // The window of one modeless screen. A screen that closes itself (close() after its job, or a
 // dialog's accept(), reject() or Esc) takes the window with it, as a screen on its own would
@@ -83,21 +86,52 @@ QMdiSubWindow *MainWindow::showMenu(QWidget *menu)
     return m_menu;
 }
 
-QMdiSubWindow *MainWindow::showModeless(QWidget *screen)
+QMdiSubWindow *MainWindow::showModeless(QWidget *screen, int menuIndex)
 {
     screen->setAttribute(Qt::WA_DeleteOnClose);
     QMdiSubWindow *sub = m_area->addSubWindow(new ScreenWindow(screen));
+    sub->setProperty(menuIndexProperty, menuIndex);
     sub->adjustSize();
+    place(sub);
     sub->show();
     return sub;
+}
+
+QMdiSubWindow *MainWindow::screenOf(int menuIndex) const
+{
+    if (menuIndex < 0)
+        return nullptr;
+    const QList<QMdiSubWindow *> subs = m_area->subWindowList();
+    for (QMdiSubWindow *sub : subs) {
+        const QVariant index = sub->property(menuIndexProperty);
+        // A window closed a moment ago waits hidden for its deletion.
+        if (sub != m_menu && !sub->isHidden() && index.isValid() && index.toInt() == menuIndex)
+            return sub;
+    }
+    return nullptr;
+}
+
+void MainWindow::bringToFront(QMdiSubWindow *sub)
+{
+    if (sub->isMinimized())
+        sub->showNormal();
+    sub->show();
+    sub->raise();
+    m_area->setActiveSubWindow(sub);
+    if (QWidget *screen = sub->widget())
+        screen->setFocus(Qt::ActiveWindowFocusReason);
 }
 
 void MainWindow::closeScreens()
 {
     const QList<QMdiSubWindow *> subs = m_area->subWindowList();
     for (QMdiSubWindow *sub : subs) {
-        if (sub != m_menu)
-            delete sub;
+        if (sub == m_menu)
+            continue;
+        // As its close box does, so that a screen writes what was typed into it last.
+        QPointer<QMdiSubWindow> alive(sub);
+        sub->close();
+        delete alive.data();
     }
 }
 
@@ -131,8 +165,54 @@ void MainWindow::centreMenu()
     const QSize room = m_area->viewport()->size();
     const QSize size = m_wantedMenuSize.boundedTo(room - QSize(16, 16)).expandedTo(QSize(200, 200));
     m_menu->resize(size);
-    m_menu->move(std::max(0, (room.width() - size.width()) / 2),
-                 std::max(0, (room.height() - size.height()) / 2));
+    // Centred, unless a screen too wide for the room beside it sent it to one edge.
+    const int x = m_menuSide > 0   ? room.width() - size.width()
+                  : m_menuSide < 0 ? 0
+                                   : (room.width() - size.width()) / 2;
+    m_menu->move(std::max(0, x), std::max(0, (room.height() - size.height()) / 2));
+}
+
+} // namespace dorvane
+
+namespace dorvane {
+
+void MainWindow::place(QMdiSubWindow *sub)
+{
+    if (!m_menu || !m_menu->isVisible()) {
+        sub->move(0, 0);
+        return;
+    }
+    // Screens opened one after another step down a title bar each, inside the room beside
+    // the menu, so that none hides another's title.
+    const int step = std::max(20, sub->height() - sub->widget()->height());
+    int others = 0;
+    for (QMdiSubWindow *s : m_area->subWindowList()) {
+        if (s != sub && s != m_menu && s->isVisible() && !s->isMinimized())
+            ++others;
+    }
+    const QSize room = m_area->viewport()->size();
+    const QSize size = sub->size();
+    QRect menu = m_menu->geometry();
+    auto fitsLeft = [&] { return menu.left() >= size.width(); };
+    auto fitsRight = [&] { return room.width() - menu.right() - 1 >= size.width(); };
+    if (!fitsLeft() && !fitsRight()) {
+        // No room on either side of the centred menu: the menu moves to the right edge and
+        // the screen takes the room on its left. Where even that is too narrow the screen
+        // lies under the menu's left part, and keeps its own right side, where its command
+        // buttons are, clear: the menu moves to the left edge instead.
+        m_menuSide = room.width() - menu.width() >= size.width() ? 1 : -1;
+        centreMenu();
+        menu = m_menu->geometry();
+    }
+    int x = 0;
+    if (menu.left() >= size.width())
+        x = 0;
+    else if (room.width() - menu.right() - 1 >= size.width())
+        x = menu.right() + 1;
+    else
+        x = std::max(0, room.width() - size.width());
+    int y = (others * step) % std::max(step, room.height() - size.height() + 1);
+    sub->move(x, std::max(0, y));
 }
 
 } // namespace dorvane

@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QTimer>
 
@@ -36,8 +37,16 @@ Shell::Shell(Session &session, ScreenTable screens, Desktop *desktop)
                                            session.settings, session.appDir,
                                            &m_window,        {}}
 {
-    m_ctx.showModeless = [this](QWidget *screen) { m_window.showModeless(screen); };
     m_menu = new Dorvane(m_screens, m_ctx);
+    m_ctx.showModeless = [this](QWidget *screen) {
+        m_window.showModeless(screen, m_menu->opening());
+    };
+    m_menu->setOpenScreens([this](int menuIndex) {
+        QMdiSubWindow *open = m_window.screenOf(menuIndex);
+        if (open)
+            m_window.bringToFront(open);
+        return open != nullptr;
+    });
     connect(m_menu, &Dorvane::exitRequested, this, &Shell::exit);
 }
 
