@@ -1,3 +1,4 @@
+#include "app/mainwindow.h"
 #include "common/context.h"
 #include "common/workbook.h"
 #include "data/database.h"
@@ -84,15 +85,12 @@ QString field(Table &t, int recno, const QString &name)
     return t.rowAt(recno).str(name);
 }
 
-// The screen as a user has it: shown, active, in edit mode when asked.
-std::unique_ptr<studata> openScreen(TestApp &app, bool edit = false)
+// The screen as a user has it: its menu line clicked, in the main window's area, in edit mode
+// when asked.
+studata *openScreen(TestApp &app, bool edit = false)
 {
-    auto form = std::make_unique<studata>(app.ctx());
-    form->show();
-    form->activateWindow();
-    if (!QTest::qWaitForWindowActive(form.get()))
-        qWarning("the candidate screen did not become active");
-    if (edit)
+    auto *form = app.open<studata>(7);
+    if (form && edit)
         form->Sltbtn1->editcmd->click();
     return form;
 }
@@ -176,7 +174,8 @@ void TestStudata::idCheck()
     TestApp app;
     auto stu = app.db().open(u"studata1"_s);
     addCandidate(*stu, candidate(u"0010001"_s, u"王小明"_s, {{u"p_id"_s, u"B223456782"_s}}));
-    auto form = openScreen(app, true);
+    auto *form = openScreen(app, true);
+    QVERIFY(form);
     if (asked)
         app.desktop.expectQuestion(idQuestion, answer);
     typeAndLeave(form->idEdit, typed, form->nameEdit);
@@ -218,7 +217,8 @@ void TestStudata::regnoSetsTypeAndTrade()
     addCodes(app.db());
     auto stu = app.db().open(u"studata1"_s);
     addCandidate(*stu, candidate(u"0010001"_s, u"王小明"_s));
-    auto form = openScreen(app, true);
+    auto *form = openScreen(app, true);
+    QVERIFY(form);
     typeAndLeave(form->regnoEdit, u"2050012"_s, form->nameEdit);
     QCOMPARE(stu->str(u"regno"), u"2050012"_s);
     QCOMPARE(stu->integer(u"p_012"), 3);
@@ -243,7 +243,8 @@ void TestStudata::divisionCheck()
     TestApp app;
     auto stu = app.db().open(u"studata1"_s);
     addCandidate(*stu, candidate(u"0010001"_s, u"王小明"_s));
-    auto form = openScreen(app, true);
+    auto *form = openScreen(app, true);
+    QVERIFY(form);
 
     typeAndLeave(form->corEdit, u"m"_s, form->nameEdit);
     QCOMPARE(app.desktop.messageTexts(), QStringList{u"正確範圍 <A-L>"_s});
@@ -269,7 +270,8 @@ void TestStudata::tabFollowsTheRows()
     TestApp app;
     auto stu = app.db().open(u"studata1"_s);
     addCandidate(*stu, candidate(u"0010001"_s, u"王小明"_s));
-    auto form = openScreen(app, true);
+    auto *form = openScreen(app, true);
+    QVERIFY(form);
     const QList<QWidget *> fields = {
         form->regnoEdit, form->nameEdit, form->idEdit,     form->bdateEdit,    form->addEdit,
         form->zipEdit,   form->telEdit,  form->schoolEdit, form->deptNameEdit, form->gradeSpin,
@@ -280,8 +282,8 @@ void TestStudata::tabFollowsTheRows()
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QTRY_COMPARE(QApplication::focusWidget(), fields.at(i));
         // Never back up the screen: the next field is on the same row or below.
-        const int above = fields.at(i - 1)->mapTo(form.get(), QPoint()).y();
-        QVERIFY2(fields.at(i)->mapTo(form.get(), QPoint()).y() >= above,
+        const int above = fields.at(i - 1)->mapTo(form, QPoint()).y();
+        QVERIFY2(fields.at(i)->mapTo(form, QPoint()).y() >= above,
                  qPrintable(fields.at(i)->objectName()));
     }
     QVERIFY2(app.desktop.ok(), qPrintable(app.desktop.failureText()));
@@ -306,7 +308,8 @@ void TestStudata::birthDate()
     TestApp app;
     auto stu = app.db().open(u"studata1"_s);
     addCandidate(*stu, candidate(u"0010001"_s, u"王小明"_s));
-    auto form = openScreen(app, true);
+    auto *form = openScreen(app, true);
+    QVERIFY(form);
     typeAndLeave(form->bdateEdit, typed, form->nameEdit);
     QCOMPARE(stu->date(u"p_bdate"), stored);
     QCOMPARE(form->bdateEdit->text(), shown);
@@ -334,7 +337,8 @@ void TestStudata::postalCodeFromAddress()
     TestApp app({.fillZip = true});
     auto stu = app.db().open(u"studata1"_s);
     addCandidate(*stu, candidate(u"0010001"_s, u"王小明"_s, {{u"p_zip"_s, QString()}}));
-    auto form = openScreen(app, true);
+    auto *form = openScreen(app, true);
+    QVERIFY(form);
     typeAndLeave(form->addEdit, address, form->telEdit);
     QCOMPARE(stu->str(u"p_zip"), zip);
     QCOMPARE(form->zipEdit->text(), zip);
@@ -354,7 +358,8 @@ void TestStudata::addressFromPostalCode()
     auto stu = app.db().open(u"studata1"_s);
     addCandidate(*stu, candidate(u"0010001"_s, u"王小明"_s,
                                  {{u"p_zip"_s, QString()}, {u"p_add"_s, QString()}}));
-    auto form = openScreen(app, true);
+    auto *form = openScreen(app, true);
+    QVERIFY(form);
     typeAndLeave(form->zipEdit, u"111"_s, form->telEdit);
     QCOMPARE(stu->str(u"p_add"), u"臺北市士林區"_s);
     QCOMPARE(form->addEdit->text(), u"臺北市士林區"_s);
@@ -375,7 +380,8 @@ void TestStudata::opensOnLastRowAndLeavesOnFirst()
     addCandidate(*stu, candidate(u"0010003"_s, u"張三"_s, {{u"senior"_s, 0.0}}));
     addCandidate(*stu, candidate(u"0010001"_s, u"王一"_s));
     addCandidate(*stu, candidate(u"3050001"_s, u"趙四"_s, {{u"p_012"_s, 4.0}}));
-    auto form = openScreen(app);
+    auto *form = openScreen(app);
+    QVERIFY(form);
     QCOMPARE(form->nameEdit->text(), u"趙四"_s);
     // A candidate exempt from both parts shows its type in full.
     QCOMPARE(form->typeName->text(), u"免學術"_s);
@@ -411,12 +417,14 @@ void TestStudata::opensOnLastRowAndLeavesOnFirst()
     c.applyTo(*stu);
     form->refresh();
     QCOMPARE(form->filterText->text(), u"篩選條件：測試"_s);
-    form->close();
+    app.clickCloseBox(form);
+    QTRY_VERIFY(!app.screenOf(7));
     QVERIFY(!stu->hasFilter());
     QCOMPARE(stu->str(u"regno"), u"0010001"_s);
 
     // "離開" does the same.
-    auto again = openScreen(app);
+    auto *again = openScreen(app);
+    QVERIFY(again);
     stu->setFilter([](const Row &r) { return r.str(u"p_name") == u"張三"; });
     again->Sltbtn1->exitcmd->click();
     QVERIFY(!stu->hasFilter());
@@ -435,7 +443,8 @@ void TestStudata::continueAddCopiesFromShownRow()
                                   {u"p_cor"_s, u"C"_s},
                                   {u"p_grade"_s, 2.0}}));
     addCandidate(*stu, candidate(u"0010002"_s, u"李二"_s, {{u"p_tel"_s, u"0911222333"_s}}));
-    auto form = openScreen(app);
+    auto *form = openScreen(app);
+    QVERIFY(form);
     form->Recordbtn1->fstcmd->click();
     QCOMPARE(form->nameEdit->text(), u"王一"_s);
 
@@ -474,7 +483,8 @@ void TestStudata::clearContent()
     TestApp app;
     auto stu = app.db().open(u"studata1"_s);
     addCandidate(*stu, candidate(u"1030001"_s, u"王一"_s));
-    auto form = openScreen(app, true);
+    auto *form = openScreen(app, true);
+    QVERIFY(form);
     form->clearButton->click();
     for (const QString &f : {u"p_deptno"_s, u"p_class"_s, u"p_cor"_s, u"p_schno"_s})
         QVERIFY2(stu->isBlank(f), qPrintable(f));
@@ -503,7 +513,8 @@ void TestStudata::clearMarksUnderFilter()
         *stu, candidate(u"0010002"_s, u"李二"_s, {{u"mark"_s, u"B"_s}, {u"p_schno"_s, u"02"_s}}));
     addCandidate(*stu, candidate(u"0010003"_s, u"張三"_s, {{u"mark"_s, u"X"_s}}));
     addCandidate(*stu, candidate(u"0010004"_s, u"趙四"_s));
-    auto form = openScreen(app);
+    auto *form = openScreen(app);
+    QVERIFY(form);
 
     // Answered No: nothing changes.
     app.desktop.expectQuestion(u"您確定要消除所有記號"_s, false);
@@ -548,7 +559,8 @@ void TestStudata::clearDeptCodesUnderFilter()
     addCandidate(*stu, candidate(u"0010002"_s, u"李二"_s, {{u"p_schno"_s, u"02"_s}}));
     addCandidate(*stu, candidate(u"0010003"_s, u"張三"_s));
     addCandidate(*stu, candidate(u"0010004"_s, u"趙四"_s, {{u"p_deptno"_s, QString()}}));
-    auto form = openScreen(app);
+    auto *form = openScreen(app);
+    QVERIFY(form);
     FilterCondition school01;
     addCodeListCriterion(school01, u"p_schno"_s, u"校名"_s, {u"01"_s});
     school01.applyTo(*stu);
@@ -578,7 +590,8 @@ void TestStudata::tidyTelephonesAndNames()
     addCandidate(*stu, candidate(u"0010002"_s, u" 李二"_s, {{u"p_tel"_s, u"0911-222333"_s}}));
     addCandidate(*stu, candidate(u"0010003"_s, u"張 三 豐"_s,
                                  {{u"p_tel"_s, u"(03)1234"_s}, {u"p_schno"_s, u"02"_s}}));
-    auto form = openScreen(app);
+    auto *form = openScreen(app);
+    QVERIFY(form);
     FilterCondition school01;
     addCodeListCriterion(school01, u"p_schno"_s, u"校名"_s, {u"01"_s});
     school01.applyTo(*stu);
@@ -709,7 +722,8 @@ void TestStudata::spreadsheetFromPrintButton()
     auto stu = app.db().open(u"studata1"_s);
     addCandidate(*stu, candidate(u"0010001"_s, u"王一"_s));
     addCandidate(*stu, candidate(u"0010002"_s, u"李二"_s));
-    auto form = openScreen(app);
+    auto *form = openScreen(app);
+    QVERIFY(form);
     QCOMPARE(stu->recno(), 2);
     app.desktop.expectQuestion(u"轉出至 MS-EXCEL"_s, true);
     form->Sltbtn1->prncmd->click();
@@ -724,11 +738,11 @@ void TestStudata::spreadsheetFromPrintButton()
     // No: the print options open beside the screen, which stays on its row.
     app.desktop.expectQuestion(u"轉出至 MS-EXCEL"_s, false);
     form->Sltbtn1->prncmd->click();
-    QCOMPARE(app.modeless.size(), 1);
-    QCOMPARE(app.modeless.first()->windowTitle(), u"輸出列印選項"_s);
+    QCOMPARE(app.modeless().size(), 2);
+    QCOMPARE(app.modeless().last()->windowTitle(), u"輸出列印選項"_s);
     QCOMPARE(stu->recno(), 2);
     // Printing from there leaves studata1 on its first row, and the screen follows it.
-    auto *options = qobject_cast<prn1 *>(app.modeless.first().data());
+    auto *options = qobject_cast<prn1 *>(app.modeless().last());
     QVERIFY(options);
     options->printButton->click();
     QCOMPARE(app.desktop.reports.size(), 1);
@@ -744,7 +758,8 @@ void TestStudata::spreadsheetFailureClearsStatus()
     auto stu = app.db().open(u"studata1"_s);
     addCandidate(*stu, candidate(u"0010001"_s, u"王一"_s));
     QVERIFY(QFile::remove(app.path(u"mirva1.xlt.json"_s)));
-    auto form = openScreen(app);
+    auto *form = openScreen(app);
+    QVERIFY(form);
     app.desktop.expectQuestion(u"轉出至 MS-EXCEL"_s, true);
     form->Sltbtn1->prncmd->click();
     QCOMPARE(app.desktop.messageTexts(),
@@ -763,13 +778,14 @@ void TestStudata::menuItemOpensModeless()
     auto stu = app.db().open(u"studata1"_s);
     addCandidate(*stu, candidate(u"0010001"_s, u"王一"_s));
     addCandidate(*stu, candidate(u"0010002"_s, u"李二"_s));
-    ScreenTable screens;
-    registerRegistrationScreens(screens);
-    QVERIFY(screens.open(7, app.ctx()));
-    QCOMPARE(app.modeless.size(), 1);
-    auto *form = qobject_cast<studata *>(app.modeless.first().data());
+    app.clickMenu(7);
+    QCOMPARE(app.modeless().size(), 1);
+    auto *form = qobject_cast<studata *>(app.modeless().first());
     QVERIFY(form);
     QVERIFY(form->isVisible());
+    // Inside the main window, not a window of its own.
+    QVERIFY(!form->isWindow());
+    QCOMPARE(form->window(), &app.window());
     QCOMPARE(form->windowTitle(), u"考生基本資料處理視窗"_s);
     QCOMPARE(form->nameEdit->text(), u"李二"_s);
     // The fields are reached under their labels, with the input method as each needs.
@@ -780,7 +796,7 @@ void TestStudata::menuItemOpensModeless()
     QVERIFY(!form->telEdit->testAttribute(Qt::WA_InputMethodEnabled));
     QCOMPARE(form->deptButton->toolTip(), u"設定科別代碼(右鍵:清除代碼)"_s);
     app.closeModeless();
-    QVERIFY(app.modeless.isEmpty() || !app.modeless.first());
+    QVERIFY(app.modeless().isEmpty());
     QCOMPARE(stu->str(u"regno"), u"0010001"_s);
 }
 
@@ -812,7 +828,8 @@ void TestStudata::pickers()
     dept->setStr(u"dp_name", u"會計事務科"_s);
     auto stu = app.db().open(u"studata1"_s);
     addCandidate(*stu, candidate(u"0010001"_s, u"王一"_s));
-    auto form = openScreen(app, true);
+    auto *form = openScreen(app, true);
+    QVERIFY(form);
 
     // The school is chosen with Down, never typed.
     form->schoolEdit->setFocus();
