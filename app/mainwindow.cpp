@@ -1,5 +1,6 @@
 #include "app/mainwindow.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
 #include <QMdiArea>
@@ -28,6 +29,13 @@ public:
         // A dialog that finishes only hides itself, which would leave an empty frame here.
         // Closing this window finishes the dialog too; only a finish of its own closes here,
         // once the dialog is done.
+        // Where the focus was last, for the moment the screen is brought to the front again
+        // (minimising moves the focus on inside the screen as it hides).
+        connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+            if (now && widget() && widget()->isAncestorOf(now) && now->isVisible() &&
+                !isMinimized())
+                m_lastFocus = now;
+        });
         if (auto *dialog = qobject_cast<QDialog *>(screen)) {
             connect(dialog, &QDialog::finished, this, [this] {
                 if (!m_closing)
@@ -52,8 +60,12 @@ protected:
         return QMdiSubWindow::eventFilter(watched, event);
     }
 
+public:
+    QWidget *lastFocus() const { return m_lastFocus; }
+
 private:
     bool m_closing = false;
+    QPointer<QWidget> m_lastFocus;
 };
 
 } // namespace
@@ -118,8 +130,18 @@ void MainWindow::bringToFront(QMdiSubWindow *sub)
     sub->show();
     sub->raise();
     m_area->setActiveSubWindow(sub);
-    if (QWidget *screen = sub->widget())
-        screen->setFocus(Qt::ActiveWindowFocusReason);
+    // Back to the control that had the focus (a sub-window restored from its minimised
+    // state keeps the focus on its frame).
+    QWidget *screen = sub->widget();
+    QWidget *focus = QApplication::focusWidget();
+    if (screen && !(focus && screen->isAncestorOf(focus))) {
+        auto *window = dynamic_cast<ScreenWindow *>(sub);
+        QWidget *last = window && window->lastFocus() ? window->lastFocus() : screen->focusWidget();
+        if (last && last->isEnabled() && last->isVisible())
+            last->setFocus(Qt::OtherFocusReason);
+        else
+            screen->nextInFocusChain()->setFocus(Qt::TabFocusReason);
+    }
 }
 
 void MainWindow::closeScreens()
