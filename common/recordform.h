@@ -304,6 +304,7 @@ private:
     bool m_setupDone = false;
     bool m_committing = false;
     bool m_showing = false;
+    bool m_shownOnce = false;
     bool m_finishing = false;
     Binding *m_refused = nullptr; // a refused value the focus was sent back to
     Binding *m_clean = nullptr;   // written just now; leaving it unchanged writes nothing more
