@@ -1,3 +1,4 @@
+#include "app/dorvane.h"
 #include "app/mainwindow.h"
 #include "common/context.h"
 #include "common/workbook.h"
@@ -9,8 +10,10 @@
 #include "registration/studata.h"
 #include "registration/studata_jobs.h"
 #include "tests/registration/candidatefiles.h"
+#include "tests/support/accessible.h"
 #include "tests/support/testapp.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -23,6 +26,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QWheelEvent>
 
 #include <memory>
 
@@ -78,6 +82,33 @@ QVariantMap candidate(const QString &regno, const QString &name, const QVariantM
     for (auto it = more.cbegin(); it != more.cend(); ++it)
         m[it.key()] = it.value();
     return m;
+}
+
+// Every record, each field as text, in record order: the table as a test compares it.
+QStringList rowsOf(const Table &t)
+{
+    QStringList out;
+    for (int r = 1; r <= t.recordCount(); ++r) {
+        QStringList fields;
+        for (int f = 0; f < t.fields().size(); ++f)
+            fields << t.valueAt(r, f).toString();
+        out << fields.join(u'|');
+    }
+    return out;
+}
+
+QString withField(const Table &t, const QString &row, const QString &name, const QString &value)
+{
+    QStringList fields = row.split(u'|');
+    fields[t.fieldIndex(name)] = value;
+    return fields.join(u'|');
+}
+
+void commitText(QWidget *edit, const QString &text)
+{
+    QInputMethodEvent im;
+    im.setCommitString(text);
+    QApplication::sendEvent(edit, &im);
 }
 
 QString field(Table &t, int recno, const QString &name)
@@ -145,6 +176,11 @@ private Q_SLOTS:
     void spreadsheetFailureClearsStatus();
     void menuItemOpensModeless();
     void pickers();
+    void closingMidEditWritesOnlyTheEditedRow_data();
+    void closingMidEditWritesOnlyTheEditedRow();
+    void browseModeChangesNothing();
+    void statusChosenWithoutAClick();
+    void anotherScreenMovesThePointer();
 };
 
 void TestStudata::idCheck_data()
@@ -855,6 +891,166 @@ void TestStudata::pickers()
     form->viewButton->click();
     QCOMPARE(app.desktop.browsed, QStringList{u"studata1"_s});
     QVERIFY2(app.desktop.ok(), qPrintable(app.desktop.failureText()));
+}
+
+// A grade raised or a name typed on 2330001, then the screen closed before the field is left:
+// the edit lands in 2330001 and in no other candidate, however the screen is closed.
+void TestStudata::closingMidEditWritesOnlyTheEditedRow_data()
+{
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<QString>("how");
+    for (const QString &edit : {u"grade"_s, u"name"_s}) {
+        for (const QString &how : {u"close box"_s, u"離開"_s, u"Alt+X"_s, u"menu exit"_s})
+            QTest::addRow("%s, %s", qPrintable(edit), qPrintable(how)) << edit << how;
+    }
+}
+
+void TestStudata::closingMidEditWritesOnlyTheEditedRow()
+{
+    QFETCH(QString, edit);
+    QFETCH(QString, how);
+    TestApp app;
+    addCodes(app.db());
+    {
+        auto stu = app.db().open(u"studata1"_s);
+        addCandidate(*stu, candidate(u"0010001"_s, u"王一"_s, {{u"p_grade"_s, 1.0}}));
+        addCandidate(*stu, candidate(u"2330001"_s, u"李二"_s, {{u"p_grade"_s, 2.0}}));
+        addCandidate(*stu, candidate(u"1030002"_s, u"張三"_s, {{u"p_grade"_s, 2.0}}));
+    }
+    auto stu = app.db().open(u"studata1"_s);
+    QStringList expected = rowsOf(*stu);
+    auto *form = openScreen(app);
+    QVERIFY(form);
+    QCOMPARE(form->regnoEdit->text(), u"2330001"_s);
+    QTest::mouseClick(form->Sltbtn1->editcmd, Qt::LeftButton);
+    if (edit == u"grade"_s) {
+        form->gradeSpin->setFocus();
+        QTRY_VERIFY(form->gradeSpin->hasFocus());
+        QTest::keyClick(form->gradeSpin, Qt::Key_Up);
+        QCOMPARE(form->gradeSpin->value(), 3);
+        expected[1] = withField(*stu, expected.at(1), u"p_grade"_s, u"3"_s);
+    } else {
+        form->nameEdit->setFocus();
+        QTRY_VERIFY(form->nameEdit->hasFocus());
+        form->nameEdit->selectAll();
+        commitText(form->nameEdit, u"李小二"_s);
+        expected[1] = withField(*stu, expected.at(1), u"p_name"_s, u"李小二"_s);
+    }
+    QCOMPARE(stu->rowAt(2).str(u"p_name"), u"李二"_s); // not written before it is left
+
+    if (how == u"close box"_s) {
+        app.clickCloseBox(form);
+    } else if (how == u"離開"_s) {
+        // Back to browse mode first: in edit mode the command group waits for "流覽".
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_B, Qt::AltModifier);
+        QTRY_COMPARE(form->Sltbtn1->mode, 0);
+        QTest::mouseClick(form->Sltbtn1->exitcmd, Qt::LeftButton);
+    } else if (how == u"Alt+X"_s) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_B, Qt::AltModifier);
+        QTRY_COMPARE(form->Sltbtn1->mode, 0);
+        QTest::keyClick(form, Qt::Key_X, Qt::AltModifier);
+    } else {
+        QTest::mouseClick(app.menu().exitButton(), Qt::LeftButton);
+    }
+    if (how != u"menu exit"_s) {
+        QTRY_VERIFY(app.modeless().isEmpty());
+        // Left on the first candidate, without a filter.
+        QCOMPARE(stu->str(u"regno"), u"0010001"_s);
+    }
+    stu.reset();
+    // As the file holds it, after a restart.
+    app.restart();
+    QCOMPARE(rowsOf(*app.db().open(u"studata1"_s)), expected);
+    VERIFY_DESKTOP(app.desktop);
+}
+
+// Browse mode: the grade spinner does not take Up, Enter or the mouse wheel; nothing stored
+// changes.
+void TestStudata::browseModeChangesNothing()
+{
+    TestApp app;
+    auto stu = app.db().open(u"studata1"_s);
+    addCandidate(*stu, candidate(u"0010001"_s, u"王一"_s, {{u"p_grade"_s, 2.0}}));
+    const QStringList before = rowsOf(*stu);
+    auto *form = openScreen(app);
+    QVERIFY(form);
+    QVERIFY(!form->gradeSpin->isEnabled());
+    form->gradeSpin->setFocus();
+    QTest::keyClick(form->gradeSpin, Qt::Key_Up);
+    QTest::keyClick(form->gradeSpin, Qt::Key_Return);
+    QWheelEvent wheel(QPointF(5, 5), form->gradeSpin->mapToGlobal(QPointF(5, 5)), QPoint(),
+                      QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(form->gradeSpin, &wheel);
+    QCOMPARE(form->gradeSpin->value(), 2);
+    for (QWidget *w : std::initializer_list<QWidget *>{
+             form->regnoEdit, form->nameEdit, form->schoolEdit, form->gradeSpin, form->memoEdit,
+             form->spcGroup->button(1), form->seniorBox})
+        QVERIFY2(!w->isEnabled(), qPrintable(w->objectName()));
+    form->Recordbtn1->fstcmd->click();
+    QCOMPARE(rowsOf(*stu), before);
+
+    // In edit mode the same keys change it.
+    form->Sltbtn1->editcmd->click();
+    form->gradeSpin->setFocus();
+    QTRY_VERIFY(form->gradeSpin->hasFocus());
+    QTest::keyClick(form->gradeSpin, Qt::Key_Up);
+    QTest::keyClick(form->gradeSpin, Qt::Key_Return);
+    QCOMPARE(stu->integer(u"p_grade"), 3);
+    VERIFY_DESKTOP(app.desktop);
+}
+
+// A special status picked by a screen reader (the option's toggle action) is stored as a
+// click stores it; in browse mode it is not taken.
+void TestStudata::statusChosenWithoutAClick()
+{
+    TestApp app;
+    auto stu = app.db().open(u"studata1"_s);
+    addCandidate(*stu, candidate(u"0010001"_s, u"王一"_s));
+    auto *form = openScreen(app);
+    QVERIFY(form);
+    QAccessibleInterface *root = QAccessible::queryAccessibleInterface(form);
+    QAccessibleInterface *option = findAccessible(root, u"身心障礙"_s);
+    QVERIFY(option && option->actionInterface());
+    option->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    QCOMPARE(stu->integer(u"spc"), 0);
+    form->Sltbtn1->editcmd->click();
+    QVERIFY(option->actionInterface()->actionNames().contains(
+        QAccessibleActionInterface::toggleAction()));
+    option->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    QCOMPARE(stu->integer(u"spc"), 2);
+    // The arrow keys move the choice too.
+    form->spcGroup->button(2)->setFocus();
+    QTRY_VERIFY(form->spcGroup->button(2)->hasFocus());
+    QTest::keyClick(form->spcGroup->button(2), Qt::Key_Down);
+    QCOMPARE(stu->integer(u"spc"), form->spcGroup->checkedId());
+    QVERIFY(stu->integer(u"spc") != 2);
+    VERIFY_DESKTOP(app.desktop);
+}
+
+// Another screen orders or moves the candidates while a name is being typed (the print
+// options list them and leave studata1 on its first row): the name goes into the candidate
+// the screen showed.
+void TestStudata::anotherScreenMovesThePointer()
+{
+    TestApp app;
+    auto stu = app.db().open(u"studata1"_s);
+    addCandidate(*stu, candidate(u"0010001"_s, u"王一"_s));
+    addCandidate(*stu, candidate(u"0010002"_s, u"李二"_s));
+    addCandidate(*stu, candidate(u"0010003"_s, u"張三"_s));
+    QStringList expected = rowsOf(*stu);
+    auto *form = openScreen(app, true);
+    QVERIFY(form);
+    form->nameEdit->setFocus();
+    QTRY_VERIFY(form->nameEdit->hasFocus());
+    form->nameEdit->selectAll();
+    commitText(form->nameEdit, u"張三豐"_s);
+    stu->setOrder(u"p_name"_s);
+    stu->top();
+    QTest::qWait(0); // the screen hears of the new order
+    QTest::keyClick(form->nameEdit, Qt::Key_Tab);
+    expected[2] = withField(*stu, expected.at(2), u"p_name"_s, u"張三豐"_s);
+    QCOMPARE(rowsOf(*stu), expected);
+    VERIFY_DESKTOP(app.desktop);
 }
 
 QTEST_MAIN(TestStudata)

@@ -7,9 +7,11 @@
 #include <QDir>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMouseEvent>
 #include <QStyle>
 #include <QStyleOptionTitleBar>
 #include <QTreeWidget>
+#include <QWindow>
 
 using namespace Qt::StringLiterals;
 
@@ -24,6 +26,36 @@ const bool desktopScreen = [] {
         qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" DORVANE_TEST_DATA "/offscreen.json");
     return true;
 }();
+
+// A desktop's window manager gives the activation back to the window below a dialog that
+// closes; the offscreen platform does not, and without an active window no key reaches a
+// field and no field is left. This does what the window manager does.
+class ActivationKeeper : public QObject
+{
+public:
+    explicit ActivationKeeper(QWidget *mainWindow) : m_main(mainWindow) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Hide && watched->isWidgetType() &&
+            static_cast<QWidget *>(watched)->isWindow() && watched != m_main) {
+            QTimer::singleShot(0, this, [this] {
+                if (QApplication::activeWindow() || !m_main || !m_main->isVisible())
+                    return;
+                QWidget *next = QApplication::activeModalWidget();
+                if (!next)
+                    next = m_main;
+                if (QWindow *handle = next->windowHandle())
+                    handle->requestActivate();
+            });
+        }
+        return false;
+    }
+
+private:
+    QPointer<QWidget> m_main;
+};
 
 } // namespace
 
@@ -53,6 +85,8 @@ void TestApp::start()
     m_shell = std::make_unique<Shell>(*m_session, std::move(screens), &desktop);
     m_shell->start(false);
     MainWindow &w = m_shell->window();
+    m_keeper = std::make_unique<ActivationKeeper>(&w);
+    qApp->installEventFilter(m_keeper.get());
     w.activateWindow();
     if (!QTest::qWaitForWindowActive(&w))
         qWarning("the main window did not become active");
@@ -60,6 +94,7 @@ void TestApp::start()
 
 void TestApp::stop()
 {
+    m_keeper.reset();
     m_shell.reset();
     m_session.reset();
 }
@@ -120,7 +155,8 @@ QList<QWidget *> TestApp::modeless() const
     QList<QWidget *> out;
     const auto subs = window().area()->subWindowList(QMdiArea::CreationOrder);
     for (QMdiSubWindow *sub : subs) {
-        if (sub != window().menuWindow() && sub->widget())
+        // A window closed a moment ago waits hidden for its deletion.
+        if (sub != window().menuWindow() && sub->widget() && !sub->isHidden())
             out.append(sub->widget());
     }
     return out;
@@ -161,8 +197,13 @@ void TestApp::clickCloseBox(QWidget *screen)
     const QRect box = sub->style()->subControlRect(QStyle::CC_TitleBar, &option,
                                                    QStyle::SC_TitleBarCloseButton, sub);
     // The sub-window takes the button it is over from the last move, as the mouse comes to it.
-    QTest::mouseMove(sub, box.center());
-    QTest::mouseClick(sub, Qt::LeftButton, {}, box.center());
+    // Low and left in the button: its top right corner is also the window's resize corner.
+    const QPoint at(box.left() + box.width() / 3, box.bottom() - box.height() / 3);
+    // (Sent to it: moving the cursor where it already is moves nothing.)
+    QMouseEvent move(QEvent::MouseMove, at, sub->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(sub, &move);
+    QTest::mouseClick(sub, Qt::LeftButton, {}, at);
 }
 
 void TestApp::closeModeless()

@@ -95,28 +95,42 @@ public:
     {
         return whileModal<T>([this, menuIndex] { clickMenu(menuIndex); }, inside);
     }
-    // The same for the modal screen that `trigger` (a click on a button, say) brings up.
+    // The same for the modal screen that `trigger` (a click on a button, say) brings up, at
+    // once or a moment later (Alt with an access key presses its button after a short delay).
     template <typename T = QWidget>
     static bool whileModal(const std::function<void()> &trigger,
                            const std::function<void(T &)> &inside = {})
     {
         bool seen = false;
         QTimer timer;
-        timer.setSingleShot(true);
-        QObject::connect(&timer, &QTimer::timeout, [&seen, &inside] {
+        timer.setInterval(0);
+        QObject::connect(&timer, &QTimer::timeout, [&seen, &inside, &timer] {
             T *screen = qobject_cast<T *>(QApplication::activeModalWidget());
-            if (!screen)
+            if (!screen || seen)
                 return;
             seen = true;
+            timer.stop();
             QPointer<QWidget> alive(screen);
-            if (inside)
+            // Typed keys reach it once it is the active window, as on a desktop. (Asked
+            // through its window: a dialog counts as active while its parent is.)
+            if (QApplication::activeWindow() != screen && screen->windowHandle()) {
+                screen->windowHandle()->requestActivate();
+                for (int waited = 0; QApplication::activeWindow() != screen && waited < 2000;
+                     waited += 10)
+                    QTest::qWait(10);
+            }
+            if (inside && alive)
                 inside(*screen);
             if (alive && alive->isVisible())
                 alive->close();
         });
-        timer.start(0);
+        timer.start();
         trigger();
+        for (int waited = 0; !seen && waited < 2000; waited += 10)
+            QTest::qWait(10);
         timer.stop();
+        // The window below takes the activation back, as on a desktop.
+        QTest::qWait(0);
         return seen && !QTest::currentTestFailed();
     }
 
@@ -145,6 +159,7 @@ private:
     Options m_options;
     std::unique_ptr<Session> m_session;
     std::unique_ptr<Shell> m_shell;
+    std::unique_ptr<QObject> m_keeper;
 };
 
 } // namespace dorvane
