@@ -6,6 +6,9 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
+#include <QTimer>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -103,6 +106,8 @@ QMdiSubWindow *MainWindow::showModeless(QWidget *screen, int menuIndex)
     screen->setAttribute(Qt::WA_DeleteOnClose);
     QMdiSubWindow *sub = m_area->addSubWindow(new ScreenWindow(screen));
     sub->setProperty(menuIndexProperty, menuIndex);
+    connect(sub, &QObject::destroyed, this,
+            [this] { QTimer::singleShot(0, this, &MainWindow::screenClosed); });
     sub->adjustSize();
     place(sub);
     sub->show();
@@ -200,41 +205,78 @@ namespace dorvane {
 
 void MainWindow::place(QMdiSubWindow *sub)
 {
-    if (!m_menu || !m_menu->isVisible()) {
-        sub->move(0, 0);
-        return;
-    }
-    // Screens opened one after another step down a title bar each, inside the room beside
-    // the menu, so that none hides another's title.
-    const int step = std::max(20, sub->height() - sub->widget()->height());
-    int others = 0;
-    for (QMdiSubWindow *s : m_area->subWindowList()) {
-        if (s != sub && s != m_menu && s->isVisible() && !s->isMinimized())
-            ++others;
-    }
-    const QSize room = m_area->viewport()->size();
+    const QRect room(QPoint(0, 0), m_area->viewport()->size());
     const QSize size = sub->size();
-    QRect menu = m_menu->geometry();
-    auto fitsLeft = [&] { return menu.left() >= size.width(); };
-    auto fitsRight = [&] { return room.width() - menu.right() - 1 >= size.width(); };
-    if (!fitsLeft() && !fitsRight()) {
-        // No room on either side of the centred menu: the menu moves to the right edge and
-        // the screen takes the room on its left. Where even that is too narrow the screen
-        // lies under the menu's left part, and keeps its own right side, where its command
-        // buttons are, clear: the menu moves to the left edge instead.
-        m_menuSide = room.width() - menu.width() >= size.width() ? 1 : -1;
-        centreMenu();
-        menu = m_menu->geometry();
+    QList<QRect> taken; // the other screens in sight
+    const QList<QMdiSubWindow *> subs = m_area->subWindowList();
+    for (QMdiSubWindow *s : subs) {
+        if (s != sub && s != m_menu && s->isVisible() && !s->isMinimized())
+            taken.append(s->geometry());
     }
+    QRect menu;
+    if (m_menu && m_menu->isVisible()) {
+        menu = m_menu->geometry();
+        const bool fitsLeft = menu.left() >= size.width();
+        const bool fitsRight = room.width() - menu.right() - 1 >= size.width();
+        if (!fitsLeft && !fitsRight) {
+            // No room on either side of the centred menu: the menu moves to the right edge
+            // and the screen takes the room on its left. Where even that is too narrow the
+            // screen lies under the menu's left part and keeps its own right side, where its
+            // command buttons are, clear: the menu moves to the left edge instead.
+            m_menuSide = room.width() - menu.width() >= size.width() ? 1 : -1;
+            centreMenu();
+            menu = m_menu->geometry();
+        }
+    }
+
+    // The first free place, from the top and from the left, at the corners that the menu and
+    // the other screens leave.
+    QList<QPoint> corners{QPoint(0, 0)};
+    QList<QRect> around = taken;
+    if (!menu.isNull())
+        around.append(menu);
+    for (const QRect &r : std::as_const(around)) {
+        corners << QPoint(r.right() + 1, r.top()) << QPoint(r.left(), r.bottom() + 1)
+                << QPoint(0, r.bottom() + 1) << QPoint(r.right() + 1, 0);
+    }
+    std::sort(corners.begin(), corners.end(), [](const QPoint &a, const QPoint &b) {
+        return a.y() != b.y() ? a.y() < b.y() : a.x() < b.x();
+    });
+    for (const QPoint &corner : std::as_const(corners)) {
+        const QRect want(corner, size);
+        if (!room.contains(want) || (!menu.isNull() && want.intersects(menu)))
+            continue;
+        if (std::none_of(taken.cbegin(), taken.cend(),
+                         [&want](const QRect &r) { return r.intersects(want); })) {
+            sub->move(corner);
+            return;
+        }
+    }
+
+    // No free place: beside the menu, a title bar lower than the screen opened before, so
+    // that none hides another's title.
+    const int step = std::max(20, sub->height() - sub->widget()->height());
     int x = 0;
-    if (menu.left() >= size.width())
-        x = 0;
-    else if (room.width() - menu.right() - 1 >= size.width())
-        x = menu.right() + 1;
-    else
-        x = std::max(0, room.width() - size.width());
-    int y = (others * step) % std::max(step, room.height() - size.height() + 1);
+    if (!menu.isNull() && menu.left() < size.width()) {
+        x = room.width() - menu.right() - 1 >= size.width()
+                ? menu.right() + 1
+                : std::max(0, room.width() - size.width());
+    }
+    const int y = (int(taken.size()) * step) % std::max(step, room.height() - size.height() + 1);
     sub->move(x, std::max(0, y));
+}
+
+void MainWindow::screenClosed()
+{
+    // The last screen gone, the menu goes back to the middle.
+    for (QMdiSubWindow *s : m_area->subWindowList()) {
+        if (s != m_menu && !s->isHidden())
+            return;
+    }
+    if (m_menuSide != 0) {
+        m_menuSide = 0;
+        centreMenu();
+    }
 }
 
 } // namespace dorvane

@@ -43,6 +43,7 @@ protected:
 private:
     void centreMenu();
     void place(QMdiSubWindow *sub);
+    void screenClosed();
 
     QMdiArea *m_area;
     QMdiSubWindow *m_menu = nullptr;

@@ -718,6 +718,26 @@ private Q_SLOTS:
         }
     }
 
+    // Two screens open one after the other both find room beside the menu, neither covering
+    // the other; when both are closed the menu is back in the middle.
+    void screensOpenSideBySide()
+    {
+        TestApp app;
+        const QRect centred = app.window().menuWindow()->geometry();
+        QWidget *settings = app.open(41);
+        QWidget *candidates = app.open(7);
+        QVERIFY(settings && candidates);
+        const QRect first = app.subWindowOf(settings)->geometry();
+        const QRect second = app.subWindowOf(candidates)->geometry();
+        const QRect menu = app.window().menuWindow()->geometry();
+        QVERIFY(!first.intersects(second));
+        QVERIFY(!first.intersects(menu) && !second.intersects(menu));
+        app.clickCloseBox(settings);
+        app.clickCloseBox(candidates);
+        QTRY_VERIFY(app.modeless().isEmpty());
+        QTRY_COMPARE(app.window().menuWindow()->geometry(), centred);
+    }
+
     void accessibleByCaption()
     {
         TestApp app;
