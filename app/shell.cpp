@@ -11,6 +11,7 @@
 #include <QCommandLineParser>
 #include <QMdiSubWindow>
 #include <QMessageBox>
+#include <QScreen>
 #include <QTimer>
 
 #include <cstdio>
@@ -59,6 +60,9 @@ Shell::~Shell()
 
 void Shell::start(bool showNotes)
 {
+    // The whole screen also where no window manager maximises it (a bare X server, a kiosk).
+    if (QScreen *screen = m_window.screen())
+        m_window.setGeometry(screen->availableGeometry());
     m_window.showMaximized();
     m_window.showMenu(m_menu);
     if (showNotes) {
