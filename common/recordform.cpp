@@ -97,7 +97,9 @@ public:
         if (event->type() == QEvent::FocusIn) {
             QPointer<QObject> target(watched);
             QTimer::singleShot(0, this, [target] {
-                if (!target)
+                // Left again before this came (typed quickly with Tab): a box it no longer
+                // has the focus of keeps no selection.
+                if (!target || !static_cast<QWidget *>(target.data())->hasFocus())
                     return;
                 if (auto *e = qobject_cast<QLineEdit *>(target.data()))
                     e->selectAll();
