@@ -173,6 +173,27 @@ private Q_SLOTS:
         }));
     }
 
+    // 流覽(B) of the screen, 最後一筆>(B) and, in edit mode, 流覽(B) of the command group share
+    // a key: Alt+B presses the command group's, else the navigation group's.
+    void sharedBrowseKey()
+    {
+        TestApp app;
+        addRows(app.db(), u"schno"_s, {u"no"_s, u"name"_s},
+                {{u"01"_s, u"甲校"_s}, {u"02"_s, u"乙校"_s}, {u"03"_s, u"丙校"_s}});
+        QVERIFY(app.runModal<schno>(3, [&](schno &form) {
+            QCOMPARE(form.codeEdit->text(), u"01"_s);
+            QTest::keyClick(&form, Qt::Key_B, Qt::AltModifier);
+            QTRY_COMPARE(form.codeEdit->text(), u"03"_s); // the last row, no browse window
+            QVERIFY(app.desktop.browsed.isEmpty());
+            form.Recordbtn1->fstcmd->click();
+            form.Sltbtn1->editcmd->click();
+            QTest::keyClick(&form, Qt::Key_B, Qt::AltModifier);
+            QTRY_COMPARE(form.Sltbtn1->mode, 0);
+            QCOMPARE(form.codeEdit->text(), u"01"_s);
+            QVERIFY(app.desktop.browsed.isEmpty());
+        }));
+    }
+
     void tradeScreen()
     {
         TestApp app;
