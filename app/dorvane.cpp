@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QStyle>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -192,6 +193,9 @@ QTreeWidgetItem *Dorvane::item(int menuIndex) const
 
 void Dorvane::open(int menuIndex)
 {
+    if (m_opening >= 0 || (m_bringToFront && m_bringToFront(menuIndex)))
+        return;
+    const QScopedValueRollback opening(m_opening, menuIndex);
     // Headings and lines whose screen is not in this build open nothing.
     guarded(m_ctx.desktop, [&] { m_screens.open(menuIndex, m_ctx); });
 }

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
+
 class QPushButton;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -41,8 +43,18 @@ public:
     QPushButton *exitButton() const { return m_exit; }
     QTreeWidgetItem *item(int menuIndex) const; // nullptr outside the menu
 
-    // What a click on the item does: opens the screen the menu index stands for.
+    // What a click on the item does: opens the screen the menu index stands for, or, when
+    // that screen is open already, brings it to the front (see setOpenScreens).
     void open(int menuIndex);
+    // The menu line whose screen is being opened now (-1 outside open()): a modeless screen
+    // shown meanwhile belongs to that line.
+    int opening() const { return m_opening; }
+    // Asked before a line opens its screen: true when the line's screen was open and has been
+    // brought to the front, so that no second copy works on the same tables.
+    void setOpenScreens(std::function<bool(int menuIndex)> bringToFront)
+    {
+        m_bringToFront = std::move(bringToFront);
+    }
 
     // Lets the window close (only the exit button does that).
     void allowClose() { m_closing = true; }
@@ -62,6 +74,8 @@ private:
     QTreeWidget *m_tree;
     QPushButton *m_exit;
     QList<QTreeWidgetItem *> m_items;
+    std::function<bool(int)> m_bringToFront;
+    int m_opening = -1;
     bool m_closing = false;
 };
 

@@ -22,9 +22,16 @@ public:
 
     // The main menu: centred in the area, normal size, no close box.
     QMdiSubWindow *showMenu(QWidget *menu);
-    // A modeless screen in its own sub-window; it is deleted when closed.
-    QMdiSubWindow *showModeless(QWidget *screen);
-    // Closes and deletes every screen but the menu, at once.
+    // A modeless screen in its own sub-window; it is deleted when closed. menuIndex: the menu
+    // line it was opened from (-1: another screen opened it). It is placed beside the menu
+    // where there is room, so that the menu does not cover it.
+    QMdiSubWindow *showModeless(QWidget *screen, int menuIndex = -1);
+    // The open screen of a menu line, or nullptr.
+    QMdiSubWindow *screenOf(int menuIndex) const;
+    // Shows that screen in front (restored when it was minimised) and gives it the focus.
+    void bringToFront(QMdiSubWindow *sub);
+    // Closes every screen but the menu, each as its close box does (what was typed last is
+    // written), and deletes them at once.
     void closeScreens();
     // The end of the run: the window may close now, and does.
     void finish();
@@ -35,11 +42,14 @@ protected:
 
 private:
     void centreMenu();
+    void place(QMdiSubWindow *sub);
+    void screenClosed();
 
     QMdiArea *m_area;
     QMdiSubWindow *m_menu = nullptr;
     QSize m_wantedMenuSize;
     bool m_finishing = false;
+    int m_menuSide = 0; // 0 centred, 1 at the right edge, -1 at the left edge
 };
 
 } // namespace dorvane

@@ -9,7 +9,9 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QMdiSubWindow>
 #include <QMessageBox>
+#include <QScreen>
 #include <QTimer>
 
 #include <cstdio>
@@ -36,8 +38,16 @@ Shell::Shell(Session &session, ScreenTable screens, Desktop *desktop)
                                            session.settings, session.appDir,
                                            &m_window,        {}}
 {
-    m_ctx.showModeless = [this](QWidget *screen) { m_window.showModeless(screen); };
     m_menu = new Dorvane(m_screens, m_ctx);
+    m_ctx.showModeless = [this](QWidget *screen) {
+        m_window.showModeless(screen, m_menu->opening());
+    };
+    m_menu->setOpenScreens([this](int menuIndex) {
+        QMdiSubWindow *open = m_window.screenOf(menuIndex);
+        if (open)
+            m_window.bringToFront(open);
+        return open != nullptr;
+    });
     connect(m_menu, &Dorvane::exitRequested, this, &Shell::exit);
 }
 
@@ -50,6 +60,9 @@ Shell::~Shell()
 
 void Shell::start(bool showNotes)
 {
+    // The whole screen also where no window manager maximises it (a bare X server, a kiosk).
+    if (QScreen *screen = m_window.screen())
+        m_window.setGeometry(screen->availableGeometry());
     m_window.showMaximized();
     m_window.showMenu(m_menu);
     if (showNotes) {

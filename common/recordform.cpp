@@ -5,12 +5,14 @@
 #include "common/exportdialog.h"
 #include "common/tablemodel.h"
 #include "common/widgets.h"
+#include "data/big5.h"
 #include "data/database.h"
 #include "data/rocdate.h"
 #include "data/table.h"
 
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -25,6 +27,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScopedValueRollback>
+#include <QSet>
+#include <QShortcutEvent>
 #include <QSpinBox>
 #include <QTextEdit>
 #include <QTimer>
@@ -93,7 +97,9 @@ public:
         if (event->type() == QEvent::FocusIn) {
             QPointer<QObject> target(watched);
             QTimer::singleShot(0, this, [target] {
-                if (!target)
+                // Left again before this came (typed quickly with Tab): a box it no longer
+                // has the focus of keeps no selection.
+                if (!target || !static_cast<QWidget *>(target.data())->hasFocus())
                     return;
                 if (auto *e = qobject_cast<QLineEdit *>(target.data()))
                     e->selectAll();
@@ -109,22 +115,35 @@ public:
     }
 };
 
-// The value of the current row's field, as the controls show it; null without a row.
+// Whether the record can still be shown and written: a pack or an empty table may have taken
+// it away, and another screen may have deleted it.
+bool recordExists(const Table &t, int recno)
+{
+    return recno >= 1 && recno <= t.recordCount() && !t.isDeleted(recno);
+}
+
+// The value of a record's field, as the controls show it; null without a record.
+QVariant valueOf(const Table &t, int recno, const QString &field)
+{
+    if (!recordExists(t, recno))
+        return {};
+    const Row row = t.rowAt(recno);
+    switch (t.field(field).type) {
+    case 'N':
+        return row.num(field);
+    case 'D':
+        return row.date(field);
+    case 'L':
+        return row.logical(field);
+    default:
+        return row.str(field);
+    }
+}
+
+// The value of the record the control shows.
 QVariant storedValue(const Binding &b)
 {
-    if (!b.table || b.table->recno() == 0)
-        return {};
-    const FieldDef &f = b.table->field(b.field);
-    switch (f.type) {
-    case 'N':
-        return b.table->num(b.field);
-    case 'D':
-        return b.table->date(b.field);
-    case 'L':
-        return b.table->logical(b.field);
-    default:
-        return b.table->str(b.field);
-    }
+    return b.table ? valueOf(*b.table, b.shownRecno, b.field) : QVariant();
 }
 
 QString rightTrimmed(QString s)
@@ -169,6 +188,73 @@ void writeValue(const Binding &b, const QVariant &value)
         break;
     }
 }
+
+// For a record the pointer cannot go to (another screen's filter hides it).
+void writeValueAt(const Binding &b, int recno, const QVariant &value)
+{
+    const FieldDef &f = b.table->field(b.field);
+    QVariant v = value;
+    if (f.type == 'D' && !value.toDate().isValid())
+        v = QVariant();
+    b.table->setValueAt(recno, b.table->fieldIndex(b.field), v);
+}
+
+// A button's access key, as Qt takes it from the caption.
+QKeySequence accessKeyOf(const QAbstractButton *b)
+{
+    return QKeySequence::mnemonic(b->text());
+}
+
+// Widgets of the form itself, not of a window that merely has the form as its parent (a
+// dialog the form opened). Inside the main window the form is no window of its own, so this
+// cannot ask window().
+bool ownedBy(const QWidget *w, const QWidget *form)
+{
+    for (const QWidget *p = w; p && p != form; p = p->parentWidget()) {
+        if (p->isWindow())
+            return false;
+    }
+    return form->isAncestorOf(w);
+}
+
+// Validates with the box's own validator after cutting what was just typed to the width.
+class Big5WidthValidator : public QValidator
+{
+public:
+    Big5WidthValidator(int bytes, const QValidator *inner, QObject *parent)
+        : QValidator(parent), m_bytes(bytes), m_inner(inner)
+    {
+    }
+    State validate(QString &input, int &pos) const override
+    {
+        if (Big5::width(input) > m_bytes) {
+            // What was typed or pasted last sits before the cursor: drop it from its end, as
+            // much as does not fit, never half a character.
+            while (Big5::width(input) > m_bytes && pos > 0) {
+                int n = 1;
+                if (pos >= 2 && input.at(pos - 1).isLowSurrogate() &&
+                    input.at(pos - 2).isHighSurrogate())
+                    n = 2;
+                input.remove(pos - n, n);
+                pos -= n;
+            }
+            if (Big5::width(input) > m_bytes)
+                input = Big5::cut(input, m_bytes);
+            pos = std::min<int>(pos, int(input.size()));
+        }
+        return m_inner ? m_inner->validate(input, pos) : Acceptable;
+    }
+    void fixup(QString &input) const override
+    {
+        if (m_inner)
+            m_inner->fixup(input);
+    }
+    const QValidator *inner() const { return m_inner; }
+
+private:
+    int m_bytes;
+    QPointer<const QValidator> m_inner;
+};
 
 QVariant valueOfText(const QString &text, const FieldDef &f)
 {
@@ -238,6 +324,19 @@ void fitToField(QLineEdit *edit, int bytes)
     const int text =
         qMax(fm.horizontalAdvance(QString((bytes + 1) / 2, u'國')), fm.horizontalAdvance(u"MMM"_s));
     edit->setFixedWidth(text + 16);
+}
+
+void limitToBig5Width(QLineEdit *edit, int bytes)
+{
+    if (edit->maxLength() > bytes)
+        edit->setMaxLength(bytes);
+    const QValidator *inner = edit->validator();
+    // Limited before: the new width replaces the old one.
+    auto *before = dynamic_cast<const Big5WidthValidator *>(inner);
+    if (before)
+        inner = before->inner();
+    edit->setValidator(new Big5WidthValidator(bytes, inner, edit));
+    delete before;
 }
 
 void upperCaseInput(QLineEdit *edit)
@@ -471,8 +570,8 @@ Binding &basform1::bind(QLineEdit *edit, const QString &field, Table *table)
         edit->setCursorPosition(0);
     };
     b.read = [edit, f] { return valueOfText(edit->text(), f); };
-    if (f.type == 'C' && edit->maxLength() > f.width)
-        edit->setMaxLength(f.width);
+    if (f.type == 'C')
+        limitToBig5Width(edit, f.width);
     return addBinding(std::move(b));
 }
 
@@ -520,7 +619,10 @@ Binding &basform1::bind(QCheckBox *check, const QString &field, Table *table)
                              : QVariant(check->isChecked() ? 1.0 : 0.0);
     };
     Binding &stored = addBinding(std::move(b));
-    connect(check, &QCheckBox::clicked, this, [this, &stored] { commitNow(stored); });
+    connect(check, &QCheckBox::toggled, this, [this, &stored] {
+        if (!m_showing)
+            commitNow(stored);
+    });
     return stored;
 }
 
@@ -549,13 +651,17 @@ Binding &basform1::bind(QComboBox *combo, const QString &field, Table *table)
         return combo->currentData();
     };
     Binding &stored = addBinding(std::move(b));
-    connect(combo, &QComboBox::activated, this, [this, &stored] { commitNow(stored); });
+    connect(combo, &QComboBox::currentIndexChanged, this, [this, &stored] {
+        if (!m_showing)
+            commitNow(stored);
+    });
     return stored;
 }
 
 Binding &basform1::bind(QButtonGroup *group, const QString &field, Table *table)
 {
     Binding b;
+    b.group = group;
     b.table = table;
     b.field = field;
     b.show = [group](const QVariant &v) {
@@ -574,7 +680,12 @@ Binding &basform1::bind(QButtonGroup *group, const QString &field, Table *table)
     };
     b.read = [group] { return QVariant(double(group->checkedId())); };
     Binding &stored = addBinding(std::move(b));
-    connect(group, &QButtonGroup::idClicked, this, [this, &stored] { commitNow(stored); });
+    // Toggled, not clicked: a screen reader's "toggle" and the arrow keys choose an option
+    // without a click.
+    connect(group, &QButtonGroup::idToggled, this, [this, &stored](int, bool checked) {
+        if (checked && !m_showing)
+            commitNow(stored);
+    });
     return stored;
 }
 
@@ -607,17 +718,42 @@ Binding *basform1::bindingOf(QObject *object)
     return nullptr;
 }
 
+void basform1::showBinding(Binding &b)
+{
+    const QScopedValueRollback showing(m_showing, true);
+    b.show(storedValue(b));
+    b.shownValue = b.read();
+    b.shown = true;
+}
+
+bool basform1::isDirty(const Binding &b) const
+{
+    return b.shown && !sameValue(b.read(), b.shownValue, b.table->field(b.field).type);
+}
+
 bool basform1::commit(Binding &b)
 {
     if (m_committing)
         return true;
     const QScopedValueRollback guard(m_committing, true);
-    if (b.table->recno() == 0) {
-        // Nothing to write into: the control shows the empty row again.
-        b.show(QVariant());
+    Table &t = *b.table;
+    const int target = b.shownRecno;
+    if (!recordExists(t, target)) {
+        // Nothing to write into (no row, or the row has gone): the control shows the current
+        // row again.
+        b.shownRecno = t.recno();
+        showBinding(b);
         return true;
     }
-    const char type = b.table->field(b.field).type;
+    const bool enabled =
+        b.group ? !b.group->buttons().isEmpty() && b.group->buttons().constFirst()->isEnabled()
+                : (!b.control || b.control->isEnabled());
+    if (!enabled) {
+        // Browse mode: what a control shows without being editable is never stored.
+        showBinding(b);
+        return true;
+    }
+    const char type = t.field(b.field).type;
     const QVariant value = b.read();
     if (b.check && !b.check(value)) {
         m_refused = &b;
@@ -632,16 +768,25 @@ bool basform1::commit(Binding &b)
     }
     if (m_refused == &b)
         m_refused = nullptr;
+    // The edit belongs to the record the control shows, wherever the shared pointer is now.
+    const bool onTarget = t.recno() == target || t.go(target);
     if (!b.changesOnly || !sameValue(value, storedValue(b), type)) {
         try {
-            writeValue(b, value);
+            if (onTarget)
+                writeValue(b, value);
+            else
+                writeValueAt(b, target, value);
         } catch (const Error &e) {
             m_ctx.desktop.error(e.message());
         }
-        b.show(storedValue(b));
+        showBinding(b);
+    } else {
+        b.shownValue = value;
     }
     m_clean = &b;
-    if (b.left)
+    // The hooks work on the current row, which is the control's only when the pointer could
+    // go there.
+    if (b.left && onTarget)
         b.left();
     return true;
 }
@@ -651,7 +796,8 @@ bool basform1::commitFocused()
     QWidget *focus = focusWidget();
     Binding *b = focus ? bindingOf(focus) : nullptr;
     if (b) {
-        if (b == m_clean && sameValue(b->read(), storedValue(*b), b->table->field(b->field).type))
+        if (b == m_clean && !isDirty(*b) &&
+            sameValue(b->read(), storedValue(*b), b->table->field(b->field).type))
             return true;
         return commit(*b);
     }
@@ -673,7 +819,8 @@ bool basform1::eventFilter(QObject *watched, QEvent *event)
         Binding *b = bindingOf(watched);
         if (!b || !b->control || !isVisible())
             break;
-        if (b == m_clean && sameValue(b->read(), storedValue(*b), b->table->field(b->field).type))
+        if (b == m_clean && !isDirty(*b) &&
+            sameValue(b->read(), storedValue(*b), b->table->field(b->field).type))
             break;
         guarded(m_ctx.desktop, [this, b] { commit(*b); });
         break;
@@ -697,10 +844,61 @@ bool basform1::eventFilter(QObject *watched, QEvent *event)
         focusNextChild();
         return true;
     }
+    case QEvent::Shortcut: {
+        auto *shortcut = static_cast<QShortcutEvent *>(event);
+        auto *button = qobject_cast<QAbstractButton *>(watched);
+        if (button && shortcut->isAmbiguous() && pressSharedAccessKey(button, shortcut->key()))
+            return true;
+        break;
+    }
     default:
         break;
     }
     return QDialog::eventFilter(watched, event);
+}
+
+void basform1::watchAccessKeys()
+{
+    const auto buttons = findChildren<QAbstractButton *>();
+    for (QAbstractButton *b : buttons) {
+        if (!ownedBy(b, this) || b->property("dorvaneAccessKeyWatched").toBool())
+            continue;
+        b->setProperty("dorvaneAccessKeyWatched", true);
+        b->installEventFilter(this);
+    }
+}
+
+bool basform1::pressSharedAccessKey(QAbstractButton *target, const QKeySequence &key)
+{
+    if (!ownedBy(target, this))
+        return false;
+    // Of the buttons that share the key, the command group's wins, then the navigation
+    // group's; among other buttons Qt only moves the focus, as it always does.
+    auto rank = [this](const QAbstractButton *b) {
+        if (Sltbtn1->isAncestorOf(b))
+            return 0;
+        for (const QWidget *p = b->parentWidget(); p && p != this; p = p->parentWidget()) {
+            if (qobject_cast<const recordbtn *>(p))
+                return 1;
+        }
+        return 2;
+    };
+    QAbstractButton *best = nullptr;
+    int bestRank = 2;
+    const auto buttons = findChildren<QAbstractButton *>();
+    for (QAbstractButton *b : buttons) {
+        if (!ownedBy(b, this) || !b->isVisible() || !b->isEnabled() || accessKeyOf(b) != key)
+            continue;
+        const int r = rank(b);
+        if (r < bestRank) {
+            best = b;
+            bestRank = r;
+        }
+    }
+    if (!best)
+        return false;
+    best->animateClick();
+    return true;
 }
 
 void basform1::setupDone()
@@ -710,31 +908,66 @@ void basform1::setupDone()
     m_setupDone = true;
     setControlsEditable(false);
     refresh();
+    watchAccessKeys();
 }
 
 void basform1::refresh()
 {
+    // What the user typed and has not left yet goes into the row it was typed for before the
+    // controls show another one.
+    if (!m_committing) {
+        for (Binding &b : m_bindings) {
+            if (&b != m_refused && isDirty(b))
+                guarded(m_ctx.desktop, [this, &b] { commit(b); });
+        }
+    }
     m_refused = nullptr;
     m_clean = nullptr;
-    for (Binding &b : m_bindings)
-        b.show(storedValue(b));
+    for (Binding &b : m_bindings) {
+        b.shownRecno = b.table->recno();
+        showBinding(b);
+    }
     onRefresh();
 }
 
 void basform1::setControlsEditable(bool edit)
 {
+    QSet<QWidget *> bound;
+    for (const Binding &b : m_bindings) {
+        if (b.control)
+            bound.insert(b.control);
+        if (b.group) {
+            for (QAbstractButton *button : b.group->buttons())
+                bound.insert(button);
+        }
+    }
     const auto widgets = findChildren<QWidget *>();
     for (QWidget *w : widgets) {
-        if (w->window() != this || isPartOfControl(w, this))
+        if (!ownedBy(w, this) || isPartOfControl(w, this))
             continue;
         const ControlKind kind = controlKind(w);
-        if (kind == ControlKind::Other)
+        if (kind == ControlKind::Other && !bound.contains(w))
             continue;
         if (edit)
             w->setEnabled(true);
-        else if (browseDisables(kind))
+        else if (browseDisables(kind) || bound.contains(w))
             w->setEnabled(false);
     }
+}
+
+QWidget *basform1::firstField() const
+{
+    for (QWidget *next = nextInFocusChain(); next && next != this;
+         next = next->nextInFocusChain()) {
+        if (!isAncestorOf(next) || !next->isEnabled() || !(next->focusPolicy() & Qt::TabFocus) ||
+            !next->isVisibleTo(this))
+            continue;
+        for (const Binding &b : m_bindings) {
+            if (b.control == next)
+                return next;
+        }
+    }
+    return nullptr;
 }
 
 void basform1::newcmdClick()
@@ -754,9 +987,15 @@ void basform1::editcmdClick()
         setControlsEditable(true);
         Sltbtn1->setMode(1);
         afterEditEnabled();
+        // Typing goes into the record at once, not into whatever button is next.
+        if (QWidget *first = firstField())
+            first->setFocus(Qt::OtherFocusReason);
     } else {
         Sltbtn1->setMode(0);
         setControlsEditable(false);
+        // The field that had the focus is disabled now; the focus stays on the group.
+        if (Sltbtn1->editcmd->isVisible())
+            Sltbtn1->editcmd->setFocus(Qt::OtherFocusReason);
     }
 }
 
@@ -789,20 +1028,60 @@ void basform1::exitcmdClick()
 {
     if (!commitFocused())
         return;
-    close();
+    closeScreen(this);
+}
+
+void basform1::finishEditing()
+{
+    if (m_finishing)
+        return;
+    const QScopedValueRollback guard(m_finishing, true);
+    // A value refused already stays unwritten without being asked about again; the screen
+    // closes all the same.
+    guarded(m_ctx.desktop, [this] {
+        QWidget *focus = focusWidget();
+        Binding *focused = focus ? bindingOf(focus) : nullptr;
+        if (focused && focused != m_refused)
+            commitFocused();
+        for (Binding &b : m_bindings) {
+            if (&b != m_refused && isDirty(b))
+                commit(b);
+        }
+    });
+    guarded(m_ctx.desktop, [this] { closing(); });
 }
 
 void basform1::done(int result)
 {
-    // A refused value stays unwritten; the screen closes all the same.
-    guarded(m_ctx.desktop, [this] { commitFocused(); });
+    finishEditing();
     QDialog::done(result);
+}
+
+void basform1::closeEvent(QCloseEvent *event)
+{
+    // A hidden dialog (its sub-window minimised) closes without done(): the pending edit and
+    // the screen's closing work must not depend on that.
+    finishEditing();
+    QDialog::closeEvent(event);
 }
 
 void basform1::showEvent(QShowEvent *event)
 {
     if (!m_setupDone)
         setupDone();
+    watchAccessKeys();
+    // Opened in browse mode, the focus starts on a button that changes no row (Space on it
+    // starts editing), not where the tab order would put it, on "新增>". Once the window
+    // around the form has given out the focus; a screen that put it elsewhere keeps it.
+    if (!m_shownOnce) {
+        m_shownOnce = true;
+        QTimer::singleShot(0, this, [this] {
+            QWidget *f = QApplication::focusWidget();
+            if ((!f || f == this || f == Sltbtn1->newcmd) && Sltbtn1->mode == 0 &&
+                Sltbtn1->editcmd->isVisible() && Sltbtn1->editcmd->isEnabled())
+                Sltbtn1->editcmd->setFocus(Qt::OtherFocusReason);
+        });
+    }
     QDialog::showEvent(event);
 }
 

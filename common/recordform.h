@@ -14,6 +14,7 @@ class QCheckBox;
 class QComboBox;
 class QFrame;
 class QHBoxLayout;
+class QKeySequence;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -55,18 +56,27 @@ class Table;
 //
 // - The form opens its table from ctx.db (shared) and keeps it; table() is what both command
 //   groups control. Controls may also be bound to fields of another table (a code table).
-// - Bound controls are written into the current row when they are left (focus leaves them or
-//   Enter is pressed in a text box, which then moves on to the next control). A value the
+// - Bound controls are written into the row they show when they are left (focus leaves them
+//   or Enter is pressed in a text box, which then moves on to the next control). That is the
+//   record shown when the edit began, wherever another screen has moved the shared table's
+//   pointer in the meantime; leaving the control brings the pointer back to it. A value the
 //   table refuses (a character Big5 cannot hold, a number too wide) is reported as an error
 //   message and the control shows the stored value again. Binding::check may refuse a value:
 //   nothing is written and the control keeps the focus.
+// - Check boxes, combo boxes and option groups write as soon as their choice changes, however
+//   it was made (mouse, keys, or an assistive tool that sets the choice directly).
 // - Every command first writes the control being edited, so a value typed and followed at once
-//   by Alt+N lands in the row it was typed for.
-// - Browse mode disables text boxes, combo boxes, option groups (radio buttons), edit boxes,
-//   list boxes and check boxes of the whole screen; edit mode enables every control. Spinners,
-//   grids and plain buttons keep the state edit mode gave them. A control's kind comes from
+//   by Alt+N lands in the row it was typed for. Closing the screen in any way does the same,
+//   before the screen's own closing work (closing()).
+// - A text box bound to a text field takes no more than the field's width in Big5 bytes.
+// - Browse mode disables every bound control, and the text boxes, combo boxes, option groups
+//   (radio buttons), edit boxes, list boxes and check boxes of the whole screen; edit mode
+//   enables every control, and puts the focus on the first field. Spinners, grids and plain
+//   buttons that are not bound keep the state edit mode gave them. A control's kind comes from
 //   its class (see controlKind()); setControlKind() overrides it (a QDateEdit typed like a text
 //   box, say).
+// - Two buttons with the same access key: Alt with the key presses the one of the command
+//   group, then the navigation group's, instead of only moving the focus between them.
 // - Hooks: every button of both groups calls a virtual *Click() of the form; the defaults do
 //   what the command group does. Screens override them, may call the base version, and may
 //   hide single buttons (Sltbtn1->newcmd->hide()) or a whole group.
@@ -94,6 +104,10 @@ void selectAllOnEntry(QWidget *control);
 void fitToField(QLineEdit *edit, int bytes);
 // Letters typed into the box become capitals as they are typed.
 void upperCaseInput(QLineEdit *edit);
+// The box takes no more than so many Big5 bytes while typing (a Chinese character counts two):
+// what would go past the end is not taken, as with a box's maximum length. Keeps a validator
+// the box has, and goes on checking with it.
+void limitToBig5Width(QLineEdit *edit, int bytes);
 
 // The navigation group: first, previous, next, last, over the table set with setCtrlalias.
 class recordbtn : public QWidget
@@ -157,7 +171,8 @@ public:
 // A control bound to a field of a table.
 struct Binding
 {
-    QWidget *control = nullptr; // nullptr for an option group (its buttons write when clicked)
+    QWidget *control = nullptr;    // nullptr for an option group (its buttons write when chosen)
+    QButtonGroup *group = nullptr; // the option group's buttons
     Table *table = nullptr;
     QString field;
     std::function<void(const QVariant &stored)> show; // stored value (null: no row) -> control
@@ -171,6 +186,12 @@ struct Binding
     // where the handler put it instead of moving on).
     std::function<bool()> enter;
     bool changesOnly = true; // unchanged values are not written again
+
+    // Kept by the form: the record the control shows (0: none) and what read() gave right
+    // after it was shown, which tells whether the user has changed the control since.
+    int shownRecno = 0;
+    QVariant shownValue;
+    bool shown = false;
 };
 
 // A screen with a heading, decorative lines and the command group Sltbtn1.
@@ -224,7 +245,8 @@ public:
 
     // Writes the control that has the focus, if bound, into its row. false when refused.
     bool commitFocused();
-    // Shows the current rows in every bound control, then onRefresh().
+    // Shows the current rows in every bound control, then onRefresh(). A control the user
+    // has changed and not yet left is written into its row first.
     void refresh();
 
     // Browse mode (false) disables the data control kinds; edit mode (true) enables every
@@ -239,15 +261,21 @@ public:
     virtual void prncmdClick(); // the export dialog over table()
     virtual void exitcmdClick();
 
-    // Closing in any way first writes the control being edited.
+    // Closing in any way first writes the control being edited, then runs closing().
     void done(int result) override;
 
 protected:
     virtual void onRefresh() {}
+    // The screen's own work when it closes, in whatever way (after the pending edit is
+    // written).
+    virtual void closing() {}
+    // Where the focus goes when edit mode begins: the first bound control in tab order.
+    virtual QWidget *firstField() const;
     // For basform: the navigation group to keep in step after edit mode enabled everything.
     virtual void afterEditEnabled() {}
 
     void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -259,6 +287,11 @@ private:
     Binding *bindingOf(QObject *control);
     bool commit(Binding &b);
     void commitNow(Binding &b); // from a click: errors become messages
+    void showBinding(Binding &b);
+    bool isDirty(const Binding &b) const;
+    void finishEditing(); // the pending edit, then closing()
+    void watchAccessKeys();
+    bool pressSharedAccessKey(QAbstractButton *target, const QKeySequence &key);
 
     AppContext &m_ctx;
     std::shared_ptr<Table> m_table;
@@ -270,6 +303,9 @@ private:
     std::deque<Binding> m_bindings;
     bool m_setupDone = false;
     bool m_committing = false;
+    bool m_showing = false;
+    bool m_shownOnce = false;
+    bool m_finishing = false;
     Binding *m_refused = nullptr; // a refused value the focus was sent back to
     Binding *m_clean = nullptr;   // written just now; leaving it unchanged writes nothing more
 };

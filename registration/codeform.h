@@ -18,6 +18,7 @@ namespace dorvane::registration {
 // the whole table in a browse window.
 class CodeForm : public basform
 {
+    Q_OBJECT
 public:
     CodeForm(AppContext &ctx, const QString &alias, const QString &keyField,
              const QString &windowCaption, const QString &heading)

@@ -7,6 +7,7 @@ namespace dorvane::registration {
 // The department codes screen "科別代碼作業視窗" (modal).
 class deptno : public CodeForm
 {
+    Q_OBJECT
 public:
     explicit deptno(AppContext &ctx);
 

@@ -9,6 +9,7 @@ namespace dorvane::registration {
 // The trade codes screen "職種代碼作業視窗" (modal).
 class kind : public CodeForm
 {
+    Q_OBJECT
 public:
     explicit kind(AppContext &ctx);
 

@@ -72,6 +72,7 @@ minus::minus(AppContext &ctx, QWidget *parent) : QDialog(parent), m_ctx(ctx)
     layout->addLayout(buttons);
     connect(m_start, &QPushButton::clicked, this, &minus::start);
     connect(m_exit, &QPushButton::clicked, this, &QDialog::accept);
+    m_exit->setFocus(); // a stray key must not start the rewrite of every division code
 }
 
 void minus::start()

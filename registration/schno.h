@@ -7,6 +7,7 @@ namespace dorvane::registration {
 // The school codes screen "學校代碼作業視窗" (modal).
 class schno : public CodeForm
 {
+    Q_OBJECT
 public:
     explicit schno(AppContext &ctx);
 

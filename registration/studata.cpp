@@ -541,17 +541,15 @@ void studata::leaveToFirstRow()
     t.top();
 }
 
-void studata::done(int result)
+void studata::closing()
 {
     leaveToFirstRow();
-    basform::done(result);
 }
 
 void studata::exitcmdClick()
 {
     if (!commitFocused())
         return;
-    leaveToFirstRow();
     closeScreen(this);
 }
 

@@ -85,7 +85,6 @@ public:
     void qrycmdClick() override;
     void prncmdClick() override;
     void exitcmdClick() override;
-    void done(int result) override;
 
     // The button actions (tests call them as a click does).
     void continueAdd();
@@ -100,6 +99,7 @@ public:
 
 protected:
     void onRefresh() override;
+    void closing() override;
     void afterEditEnabled() override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 

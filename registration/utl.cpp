@@ -211,6 +211,7 @@ utl::utl(AppContext &ctx, QWidget *parent) : QDialog(parent), m_ctx(ctx)
     layout->addLayout(buttons);
     connect(m_run, &QPushButton::clicked, this, &utl::run);
     connect(m_exit, &QPushButton::clicked, this, &QDialog::accept);
+    m_jobs[1]->setFocus(); // on the check that changes nothing, not on the recoding
 }
 
 utl::Job utl::job() const

@@ -1,8 +1,13 @@
 #include "app/dorvane.h"
 #include "app/mainwindow.h"
+#include "app/pubvar.h"
 #include "app/shell.h"
 #include "app/sorry.h"
+#include "common/recordform.h"
+#include "common/settings.h"
 #include "data/database.h"
+#include "data/table.h"
+#include "registration/studata.h"
 #include "tests/support/accessible.h"
 #include "tests/support/testapp.h"
 
@@ -10,13 +15,16 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
+#include <QInputMethodEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
@@ -31,6 +39,122 @@ namespace {
 QPoint centreOf(QTreeWidget *tree, QTreeWidgetItem *item)
 {
     return tree->visualItemRect(item).center();
+}
+
+// Every record of a table, each field as text, in record order: the table as a test compares
+// it before and after.
+QStringList rowsOf(const Table &t)
+{
+    QStringList out;
+    for (int r = 1; r <= t.recordCount(); ++r) {
+        QStringList fields;
+        for (int f = 0; f < t.fields().size(); ++f)
+            fields << t.valueAt(r, f).toString();
+        out << fields.join(u'|');
+    }
+    return out;
+}
+
+// The record with some fields replaced, as rowsOf shows it.
+QString withFields(const Table &t, const QString &row, const QStringList &names,
+                   const QStringList &values)
+{
+    QStringList fields = row.split(u'|');
+    for (int i = 0; i < names.size(); ++i)
+        fields[t.fieldIndex(names.at(i))] = values.at(i);
+    return fields.join(u'|');
+}
+
+// Keys into the field that has the focus: letters and digits as key clicks, Chinese as the
+// input method commits it; then Tab to the next field.
+void typeAndTab(const QString &text)
+{
+    QWidget *field = QApplication::focusWidget();
+    QVERIFY(field);
+    // The user looks at the field before typing: whatever it does when entered is done.
+    QCoreApplication::processEvents();
+    bool ascii = true;
+    for (const QChar c : text)
+        ascii = ascii && c.unicode() < 128;
+    if (ascii) {
+        QTest::keyClicks(field, text);
+    } else {
+        QInputMethodEvent im;
+        im.setCommitString(text);
+        QApplication::sendEvent(field, &im);
+    }
+    QTest::keyClick(field, Qt::Key_Tab);
+}
+
+// The field a bound control writes, or an empty text.
+QString fieldOf(const basform1 &form, const QWidget *control)
+{
+    for (const Binding &b : form.bindings()) {
+        if (b.control && b.control == control)
+            return b.field;
+    }
+    return {};
+}
+
+// On a record form: edit mode, keys into the first fields, the row read back; then a new row
+// the same way. Every other row stays as it was.
+void editAndAdd(basform1 &form, const QStringList &fields, const QStringList &typed,
+                const QStringList &added)
+{
+    Table &t = form.table();
+    const int shown = t.recno();
+    QVERIFY(shown > 0);
+    QStringList expected = rowsOf(t);
+    QTest::mouseClick(form.Sltbtn1->editcmd, Qt::LeftButton);
+    QCOMPARE(form.Sltbtn1->mode, 1);
+    for (int i = 0; i < fields.size(); ++i) {
+        QTRY_VERIFY(QApplication::focusWidget());
+        QCOMPARE(fieldOf(form, QApplication::focusWidget()), fields.at(i));
+        typeAndTab(typed.at(i));
+    }
+    expected[shown - 1] = withFields(t, expected.at(shown - 1), fields, typed);
+    QCOMPARE(rowsOf(t), expected);
+
+    QTest::mouseClick(form.Sltbtn1->editcmd, Qt::LeftButton);
+    QCOMPARE(form.Sltbtn1->mode, 0);
+    QTest::mouseClick(form.Sltbtn1->newcmd, Qt::LeftButton);
+    QCOMPARE(form.Sltbtn1->mode, 1);
+    for (int i = 0; i < fields.size(); ++i) {
+        QTRY_VERIFY(QApplication::focusWidget());
+        QCOMPARE(fieldOf(form, QApplication::focusWidget()), fields.at(i));
+        typeAndTab(added.at(i));
+    }
+    const QStringList now = rowsOf(t);
+    QCOMPARE(now.size(), expected.size() + 1);
+    QCOMPARE(now.mid(0, expected.size()), expected);
+    const QStringList fresh = now.last().split(u'|');
+    for (int i = 0; i < fields.size(); ++i)
+        QCOMPARE(fresh.at(t.fieldIndex(fields.at(i))).trimmed(), added.at(i));
+}
+
+void addRows(Database &db, const QString &table, const QStringList &fields,
+             const QList<QStringList> &rows)
+{
+    auto t = db.open(table);
+    for (const QStringList &r : rows) {
+        t->appendBlank();
+        for (int i = 0; i < fields.size(); ++i)
+            t->setValue(fields.at(i), r.value(i));
+    }
+    t->top();
+}
+
+// A few rows in every table the menu's screens edit.
+void addFixtures(Database &db)
+{
+    addRows(db, u"schno"_s, {u"no"_s, u"name"_s}, {{u"01"_s, u"甲校"_s}, {u"02"_s, u"乙校"_s}});
+    addRows(db, u"kind"_s, {u"k_no"_s, u"k_name"_s}, {{u"01"_s, u"會計"_s}, {u"03"_s, u"美容"_s}});
+    addRows(db, u"deptno"_s, {u"dp_no"_s, u"dp_name"_s},
+            {{u"301"_s, u"資訊科"_s}, {u"302"_s, u"商業科"_s}});
+    addRows(db, u"studata1"_s, {u"regno"_s, u"p_name"_s, u"p_kindno"_s, u"p_012"_s},
+            {{u"0010001"_s, u"王一"_s, u"01"_s, u"1"_s},
+             {u"1030001"_s, u"李二"_s, u"03"_s, u"2"_s},
+             {u"0010002"_s, u"張三"_s, u"01"_s, u"1"_s}});
 }
 
 } // namespace
@@ -113,8 +237,7 @@ private Q_SLOTS:
         QFETCH(int, level);
         QFETCH(int, picture);
         TestApp app;
-        ScreenTable screens;
-        Dorvane menu(screens, app.ctx());
+        Dorvane &menu = app.menu();
         QCOMPARE(menu.tree()->topLevelItemCount(), 1);
         int count = 0;
         for (QTreeWidgetItemIterator it(menu.tree()); *it; ++it)
@@ -139,8 +262,7 @@ private Q_SLOTS:
     void collapseAndExpandSwitchPictures()
     {
         TestApp app;
-        ScreenTable screens;
-        Dorvane menu(screens, app.ctx());
+        Dorvane &menu = app.menu();
         QTreeWidgetItem *group = menu.item(1); // 基本資料設定, no picture at start
         group->setExpanded(false);
         QCOMPARE(group->data(0, Dorvane::PictureRole).toInt(), int(MenuEntry::Closed));
@@ -173,15 +295,12 @@ private Q_SLOTS:
         QFETCH(QList<int>, collapsed);
         QFETCH(int, clicked);
         QFETCH(QList<int>, opened);
-        TestApp app;
-        ScreenTable screens;
         QList<int> calls;
-        for (int i : {2, 7, 25, 41})
-            screens.add(i, [&calls, i](AppContext &) { calls.append(i); });
-        Dorvane menu(screens, app.ctx());
-        menu.resize(400, 900);
-        menu.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&menu));
+        TestApp app({.screens = [&calls](ScreenTable &screens) {
+            for (int i : {2, 7, 25, 41})
+                screens.add(i, [&calls, i](AppContext &) { calls.append(i); });
+        }});
+        Dorvane &menu = app.menu();
         for (int i : collapsed)
             menu.item(i)->setExpanded(false);
         QTreeWidgetItem *item = menu.item(clicked);
@@ -207,13 +326,11 @@ private Q_SLOTS:
 
     void enterOpensTheHighlightedLine()
     {
-        TestApp app;
-        ScreenTable screens;
         QList<int> calls;
-        screens.add(7, [&calls](AppContext &) { calls.append(7); });
-        Dorvane menu(screens, app.ctx());
-        menu.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&menu));
+        TestApp app({.screens = [&calls](ScreenTable &screens) {
+            screens.add(7, [&calls](AppContext &) { calls.append(7); });
+        }});
+        Dorvane &menu = app.menu();
         menu.item(1)->setExpanded(false);
         menu.tree()->setCurrentItem(menu.item(7));
         QTest::keyClick(menu.tree(), Qt::Key_Return);
@@ -223,25 +340,18 @@ private Q_SLOTS:
     void sorryFromTheMenu()
     {
         TestApp app;
-        ScreenTable screens;
-        registerShellScreens(screens);
-        Dorvane menu(screens, app.ctx());
         QString caption, text;
         int buttons = -1;
         bool modal = false;
-        QTimer::singleShot(0, [&] {
-            auto *dialog = qobject_cast<Sorry *>(QApplication::activeModalWidget());
-            if (!dialog)
-                return;
-            caption = dialog->windowTitle();
-            modal = dialog->isModal();
-            const QList<QLabel *> labels = dialog->findChildren<QLabel *>();
+        QVERIFY(app.runModal<Sorry>(2, [&](Sorry &dialog) {
+            caption = dialog.windowTitle();
+            modal = dialog.isModal() && dialog.parentWidget() == &app.window();
+            const QList<QLabel *> labels = dialog.findChildren<QLabel *>();
             text = labels.size() == 1 ? labels.first()->text() : QString();
-            buttons = int(dialog->findChildren<QAbstractButton *>().size());
-            QVERIFY(dialog->windowFlags() & Qt::WindowCloseButtonHint);
-            dialog->close(); // its close box
-        });
-        menu.open(2);
+            buttons = int(dialog.findChildren<QAbstractButton *>().size());
+            QVERIFY(dialog.windowFlags() & Qt::WindowCloseButtonHint);
+            dialog.close(); // its close box
+        }));
         QCOMPARE(caption, u"粉抱歉"_s);
         QCOMPARE(text, u"粉抱歉!本版目前尚未提供這項功能"_s);
         QCOMPARE(buttons, 0);
@@ -252,16 +362,12 @@ private Q_SLOTS:
     void mainWindowAndMenuCannotBeClosed()
     {
         TestApp app;
-        ScreenTable screens;
-        MainWindow window;
+        MainWindow &window = app.window();
+        Dorvane *menu = &app.menu();
         QCOMPARE(window.windowTitle(), u"在校生丙級技術士檢定"_s);
         QVERIFY(!(window.windowFlags() & Qt::WindowCloseButtonHint));
         QVERIFY(window.windowFlags() & Qt::WindowMinimizeButtonHint);
         QVERIFY(window.windowFlags() & Qt::WindowMaximizeButtonHint);
-        auto *menu = new Dorvane(screens, app.ctx());
-        window.showMaximized();
-        window.showMenu(menu);
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
         QVERIFY(window.isMaximized());
         QVERIFY(!window.findChild<QMenuBar *>());
         QVERIFY(!window.findChild<QStatusBar *>());
@@ -290,31 +396,29 @@ private Q_SLOTS:
 
     void exitWithModelessScreensOpen()
     {
-        TestApp app;
         std::weak_ptr<Table> held;
         QPointer<QWidget> screen;
-        ScreenTable screens;
-        registerShellScreens(screens);
-        screens.add(7, [&](AppContext &ctx) {
-            auto *w = new QLabel(u"考生資料"_s);
-            // The screen holds its table for as long as it is open.
-            auto table = ctx.db.open(u"studata1"_s);
-            held = table;
-            QObject::connect(w, &QObject::destroyed, [table]() mutable { table.reset(); });
-            screen = w;
-            ctx.showModeless(w);
-        });
-        Shell shell(app.session(), std::move(screens), &app.desktop);
+        TestApp app({.screens = [&](ScreenTable &screens) {
+            registerShellScreens(screens);
+            screens.add(7, [&](AppContext &ctx) {
+                auto *w = new QLabel(u"考生資料"_s);
+                // The screen holds its table for as long as it is open.
+                auto table = ctx.db.open(u"studata1"_s);
+                held = table;
+                QObject::connect(w, &QObject::destroyed, [table]() mutable { table.reset(); });
+                screen = w;
+                ctx.showModeless(w);
+            });
+        }});
+        Shell &shell = app.shell();
         QSignalSpy finished(&shell, &Shell::finished);
-        shell.start();
-        QVERIFY(QTest::qWaitForWindowExposed(&shell.window()));
-        shell.menu()->open(7);
-        shell.menu()->open(41);
+        app.clickMenu(7);
+        app.clickMenu(41);
         QVERIFY(screen);
         QCOMPARE(shell.window().area()->subWindowList().size(), 3);
         QVERIFY(!held.expired());
 
-        shell.menu()->exitButton()->click();
+        QTest::mouseClick(shell.menu()->exitButton(), Qt::LeftButton);
         QCOMPARE(finished.count(), 1);
         QVERIFY(!screen);
         QVERIFY(held.expired()); // neither a screen nor the database holds the table
@@ -340,70 +444,304 @@ private Q_SLOTS:
 
     void modelessScreenClosingItselfTakesItsWindow()
     {
-        TestApp app;
-        ScreenTable screens;
         QPointer<QLabel> screen;
-        screens.add(7, [&](AppContext &ctx) {
-            screen = new QLabel(u"考生資料"_s);
-            ctx.showModeless(screen);
-        });
-        Shell shell(app.session(), std::move(screens), &app.desktop);
-        shell.start();
-        shell.menu()->open(7);
-        QCOMPARE(shell.window().area()->subWindowList().size(), 2);
+        TestApp app({.screens = [&](ScreenTable &screens) {
+            screens.add(7, [&](AppContext &ctx) {
+                screen = new QLabel(u"考生資料"_s);
+                ctx.showModeless(screen);
+            });
+        }});
+        app.clickMenu(7);
+        QCOMPARE(app.window().area()->subWindowList().size(), 2);
         screen->close();
-        QTRY_COMPARE(shell.window().area()->subWindowList().size(), 1);
+        QTRY_COMPARE(app.window().area()->subWindowList().size(), 1);
         QTRY_VERIFY(!screen);
-        shell.exit();
     }
 
     void modelessDialogThatFinishesTakesItsWindow()
     {
-        TestApp app;
-        ScreenTable screens;
         QPointer<QDialog> screen;
-        screens.add(7, [&](AppContext &ctx) {
-            screen = new QDialog;
-            new QPushButton(u"確定"_s, screen);
-            ctx.showModeless(screen);
-        });
-        Shell shell(app.session(), std::move(screens), &app.desktop);
-        shell.start();
-        QVERIFY(QTest::qWaitForWindowExposed(&shell.window()));
-        QMdiArea *area = shell.window().area();
+        TestApp app({.screens = [&](ScreenTable &screens) {
+            screens.add(7, [&](AppContext &ctx) {
+                screen = new QDialog;
+                new QPushButton(u"確定"_s, screen);
+                ctx.showModeless(screen);
+            });
+        }});
+        QMdiArea *area = app.window().area();
 
         // Esc rejects a dialog; the screen's own button would accept it.
-        shell.menu()->open(7);
+        app.clickMenu(7);
         QCOMPARE(area->subWindowList().size(), 2);
         QTest::keyClick(screen, Qt::Key_Escape);
         QTRY_COMPARE(area->subWindowList().size(), 1);
         QTRY_VERIFY(!screen);
 
-        shell.menu()->open(7);
+        app.clickMenu(7);
         QCOMPARE(area->subWindowList().size(), 2);
         screen->accept();
         QTRY_COMPARE(area->subWindowList().size(), 1);
         QTRY_VERIFY(!screen);
 
-        // Minimised, the screen hides but stays open.
-        shell.menu()->open(7);
+        // Minimised, the screen hides but stays open; its menu line shows it again.
+        app.clickMenu(7);
         QMdiSubWindow *sub = area->subWindowList().last();
         sub->showMinimized();
         QCoreApplication::processEvents();
         QCOMPARE(area->subWindowList().size(), 2);
         QVERIFY(screen);
-        shell.exit();
+        app.clickMenu(7);
+        QCOMPARE(area->subWindowList().size(), 2);
+        QVERIFY(!sub->isMinimized());
+        QVERIFY(screen->isVisible());
+        QCOMPARE(area->activeSubWindow(), sub);
+    }
+
+    // Every line of the menu as a user meets it: clicked, its screen in the main window (a
+    // modeless one in a sub-window of the area, a modal one as a dialog over it), edit mode,
+    // keys into the fields, the row read from the table; then a new row.
+    void everyLine_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QString>("title"); // empty: the line opens nothing
+        QTest::addColumn<bool>("modal");
+        QTest::addColumn<QStringList>("fields");
+        QTest::addColumn<QStringList>("typed");
+        QTest::addColumn<QStringList>("added");
+        struct Line
+        {
+            const char16_t *title;
+            bool modal;
+            QStringList fields, typed, added;
+        };
+        const std::map<int, Line> screens = {
+            {2, {u"粉抱歉", true, {}, {}, {}}},
+            {3,
+             {u"學校代碼作業視窗",
+              true,
+              {u"no"_s, u"name"_s},
+              {u"09"_s, u"市立測試高中"_s},
+              {u"10"_s, u"新設高工"_s}}},
+            {4,
+             {u"職種代碼作業視窗",
+              true,
+              {u"k_no"_s, u"k_name"_s},
+              {u"07"_s, u"美髮"_s},
+              {u"08"_s, u"烘焙食品"_s}}},
+            {5,
+             {u"科別代碼作業視窗",
+              true,
+              {u"dp_no"_s, u"dp_name"_s},
+              {u"409"_s, u"機械科"_s},
+              {u"410"_s, u"電機科"_s}}},
+            {7,
+             {u"考生基本資料處理視窗",
+              false,
+              {u"regno"_s, u"p_name"_s},
+              {u"1030009"_s, u"王大同"_s},
+              {u"1030010"_s, u"陳美"_s}}},
+            {41, {u"公用變數設定", false, {u"s_year"_s}, {u"97"_s}, {}}},
+        };
+        for (int i = 0; i < menuEntries().size(); ++i) {
+            const auto it = screens.find(i);
+            if (it == screens.end()) {
+                QTest::addRow("%d %s", i, qPrintable(menuEntries().at(i).caption))
+                    << i << QString() << false << QStringList() << QStringList() << QStringList();
+                continue;
+            }
+            const Line &l = it->second;
+            QTest::addRow("%d %s", i, qPrintable(menuEntries().at(i).caption))
+                << i << QString::fromUtf16(l.title) << l.modal << l.fields << l.typed << l.added;
+        }
+    }
+    void everyLine()
+    {
+        QFETCH(int, index);
+        QFETCH(QString, title);
+        QFETCH(bool, modal);
+        QFETCH(QStringList, fields);
+        QFETCH(QStringList, typed);
+        QFETCH(QStringList, added);
+        TestApp app;
+        addFixtures(app.db());
+        MainWindow &window = app.window();
+        const int before = int(window.area()->subWindowList().size());
+
+        if (title.isEmpty()) {
+            // Nothing opens, neither in the area nor over it.
+            QString opened;
+            QTimer guard;
+            guard.setInterval(0);
+            QObject::connect(&guard, &QTimer::timeout, [&opened] {
+                if (QWidget *w = QApplication::activeModalWidget()) {
+                    opened = w->windowTitle();
+                    w->close();
+                }
+            });
+            guard.start();
+            app.clickMenu(index);
+            QCoreApplication::processEvents();
+            guard.stop();
+            QCOMPARE(opened, QString());
+            QCOMPARE(int(window.area()->subWindowList().size()), before);
+            VERIFY_DESKTOP(app.desktop);
+            return;
+        }
+
+        if (modal) {
+            QString seen;
+            QVERIFY(app.runModal<QDialog>(index, [&](QDialog &dialog) {
+                seen = dialog.windowTitle();
+                QVERIFY(dialog.isModal());
+                QVERIFY(dialog.isWindow());
+                QCOMPARE(dialog.parentWidget(), &window);
+                QCOMPARE(int(window.area()->subWindowList().size()), before);
+                if (auto *form = qobject_cast<basform1 *>(&dialog))
+                    editAndAdd(*form, fields, typed, added);
+                dialog.close(); // its close box
+            }));
+            QCOMPARE(seen, title);
+            QVERIFY(!QApplication::activeModalWidget());
+            VERIFY_DESKTOP(app.desktop);
+            return;
+        }
+
+        QWidget *screen = app.open(index);
+        QVERIFY(screen);
+        QCOMPARE(screen->windowTitle(), title);
+        QVERIFY(!screen->isWindow());
+        QCOMPARE(screen->window(), &window);
+        QCOMPARE(int(window.area()->subWindowList().size()), before + 1);
+        QMdiSubWindow *sub = app.subWindowOf(screen);
+        QVERIFY(sub);
+        QCOMPARE(window.area()->activeSubWindow(), sub);
+        if (auto *form = qobject_cast<basform1 *>(screen)) {
+            editAndAdd(*form, fields, typed, added);
+        } else if (auto *pubvar = qobject_cast<Pubvar *>(screen)) {
+            pubvar->year()->setFocus();
+            QTRY_VERIFY(pubvar->year()->hasFocus());
+            pubvar->year()->selectAll();
+            typeAndTab(typed.first());
+            QTest::mouseClick(pubvar->saveButton(), Qt::LeftButton);
+            Settings saved(app.settings().filePath());
+            QVERIFY(saved.load());
+            QCOMPARE(QString::number(saved.number(fields.first())), typed.first());
+        }
+        VERIFY_DESKTOP(app.desktop);
+    }
+
+    // A second click on a line whose screen is open brings that screen to the front; no second
+    // copy works on the same table, and what was typed lands in the one row it was typed for.
+    void secondClickBringsTheScreenToFront_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<bool>("minimised");
+        QTest::newRow("candidates") << 7 << false;
+        QTest::newRow("candidates, minimised") << 7 << true;
+        QTest::newRow("public settings") << 41 << false;
+        QTest::newRow("public settings, minimised") << 41 << true;
+    }
+    void secondClickBringsTheScreenToFront()
+    {
+        QFETCH(int, index);
+        QFETCH(bool, minimised);
+        TestApp app;
+        addFixtures(app.db());
+        auto stu = app.db().open(u"studata1"_s);
+        QMdiArea *area = app.window().area();
+        QWidget *screen = app.open(index);
+        QVERIFY(screen);
+        QMdiSubWindow *sub = app.subWindowOf(screen);
+        const QStringList before = rowsOf(*stu);
+        auto *form = qobject_cast<registration::studata *>(screen);
+        if (form) {
+            // The candidate shown is 1030001, the last by admission number.
+            QTest::mouseClick(form->Sltbtn1->editcmd, Qt::LeftButton);
+            form->nameEdit->setFocus();
+            QTRY_VERIFY(form->nameEdit->hasFocus());
+            form->nameEdit->selectAll();
+            QInputMethodEvent im;
+            im.setCommitString(u"改名"_s);
+            QApplication::sendEvent(form->nameEdit, &im);
+        }
+        if (minimised)
+            sub->showMinimized();
+        app.clickMenu(index);
+        QCOMPARE(app.modeless(), QList<QWidget *>{screen});
+        QCOMPARE(area->activeSubWindow(), sub);
+        QVERIFY(!sub->isMinimized());
+        QVERIFY(screen->isVisible());
+        if (form) {
+            // Back in the field it was typed into, the rest of the typing goes on there.
+            QTRY_COMPARE(QApplication::focusWidget(), form->nameEdit);
+            QTest::keyClick(form->nameEdit, Qt::Key_Tab);
+            QStringList expected = before;
+            expected[1] = withFields(*stu, before.at(1), {u"p_name"_s}, {u"改名"_s});
+            QCOMPARE(rowsOf(*stu), expected);
+        }
+        VERIFY_DESKTOP(app.desktop);
+    }
+
+    // The menu does not cover a screen it opens: the screen goes beside it, the menu to one
+    // edge when the room beside it is too narrow.
+    void screensOpenBesideTheMenu_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::newRow("candidates") << 7;
+        QTest::newRow("public settings") << 41;
+    }
+    void screensOpenBesideTheMenu()
+    {
+        QFETCH(int, index);
+        TestApp app;
+        QWidget *screen = app.open(index);
+        QVERIFY(screen);
+        const QRect sub = app.subWindowOf(screen)->geometry();
+        const QRect menu = app.window().menuWindow()->geometry();
+        const QRect room = app.window().area()->viewport()->rect();
+        QVERIFY2(!sub.intersects(menu),
+                 qPrintable(u"%1,%2 %3x%4 under the menu at %5,%6"_s.arg(sub.x())
+                                .arg(sub.y())
+                                .arg(sub.width())
+                                .arg(sub.height())
+                                .arg(menu.x())
+                                .arg(menu.y())));
+        QVERIFY(room.contains(sub));
+        QVERIFY(room.contains(menu));
+        // Clicking the menu again leaves every button of the screen in sight.
+        app.clickMenu(0);
+        for (QAbstractButton *b : screen->findChildren<QAbstractButton *>()) {
+            if (!b->isVisible())
+                continue;
+            const QRect onArea(b->mapTo(app.window().area()->viewport(), QPoint()), b->size());
+            QVERIFY2(!onArea.intersects(menu), qPrintable(b->text()));
+        }
+    }
+
+    // Two screens open one after the other both find room beside the menu, neither covering
+    // the other; when both are closed the menu is back in the middle.
+    void screensOpenSideBySide()
+    {
+        TestApp app;
+        const QRect centred = app.window().menuWindow()->geometry();
+        QWidget *settings = app.open(41);
+        QWidget *candidates = app.open(7);
+        QVERIFY(settings && candidates);
+        const QRect first = app.subWindowOf(settings)->geometry();
+        const QRect second = app.subWindowOf(candidates)->geometry();
+        const QRect menu = app.window().menuWindow()->geometry();
+        QVERIFY(!first.intersects(second));
+        QVERIFY(!first.intersects(menu) && !second.intersects(menu));
+        app.clickCloseBox(settings);
+        app.clickCloseBox(candidates);
+        QTRY_VERIFY(app.modeless().isEmpty());
+        QTRY_COMPARE(app.window().menuWindow()->geometry(), centred);
     }
 
     void accessibleByCaption()
     {
         TestApp app;
-        ScreenTable screens;
-        Dorvane menu(screens, app.ctx());
-        menu.resize(420, 1200);
-        menu.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&menu));
-        QAccessibleInterface *root = QAccessible::queryAccessibleInterface(&menu);
+        QAccessibleInterface *root = QAccessible::queryAccessibleInterface(&app.menu());
         QVERIFY(root);
         QAccessibleInterface *tree = findAccessible(root, u"在校生丙級技術士檢定作業"_s);
         QVERIFY(tree);

@@ -41,7 +41,9 @@ private Q_SLOTS:
         TestApp app;
         app.settings().gvararea = 2;
         app.settings().gvaryear = 95;
-        Pubvar screen(app.ctx());
+        auto *opened = app.open<Pubvar>(41);
+        QVERIFY(opened);
+        Pubvar &screen = *opened;
         QCOMPARE(screen.windowTitle(), u"公用變數設定"_s);
         QCOMPARE(screen.year()->value(), 95);
         QCOMPARE(screen.year()->minimum(), 1);
@@ -67,26 +69,21 @@ private Q_SLOTS:
         other.store(u"S_OPCD"_s, u"0105"_s);
         other.store(u"s_date1"_s, u"95/07/01"_s);
 
-        Shell shell(
-            app.session(),
-            [] {
-                ScreenTable t;
-                registerShellScreens(t);
-                return t;
-            }(),
-            &app.desktop);
-        shell.start();
-        shell.menu()->open(41);
-        auto *screen = shell.window().findChild<Pubvar *>();
+        auto *screen = app.open<Pubvar>(41);
         QVERIFY(screen);
-        QCOMPARE(shell.window().area()->subWindowList().size(), 2); // modeless, in the area
-        screen->year()->setValue(96);
-        screen->area()->button(3)->click();
+        QCOMPARE(app.window().area()->subWindowList().size(), 2); // modeless, in the area
+        screen->year()->setFocus();
+        QTRY_VERIFY(screen->year()->hasFocus());
+        screen->year()->selectAll();
+        QTest::keyClicks(screen->year(), u"96"_s);
+        QTest::keyClick(screen->year(), Qt::Key_Tab);
+        QAbstractButton *east = screen->area()->button(3);
+        QTest::mouseClick(east, Qt::LeftButton, {}, QPoint(8, east->height() / 2));
         QTest::mouseClick(screen->saveButton(), Qt::LeftButton);
 
         QCOMPARE(app.settings().gvaryear, 96);
         QCOMPARE(app.settings().gvararea, 3);
-        QTRY_COMPARE(shell.window().area()->subWindowList().size(), 1);
+        QTRY_COMPARE(app.window().area()->subWindowList().size(), 1);
         Settings saved(app.settings().filePath());
         QVERIFY(saved.load());
         QCOMPARE(saved.number(u"s_area"_s), 3);
@@ -94,15 +91,15 @@ private Q_SLOTS:
         QCOMPARE(saved.text(u"s_opcd"_s), u"0105"_s);
         QCOMPARE(saved.text(u"s_date1"_s), u"95/07/01"_s);
         QVERIFY2(app.desktop.ok(), qPrintable(app.desktop.failureText()));
-        shell.exit();
 
         // A restart reads the same values back, and the next pubvar shows them.
         app.restart();
         QCOMPARE(app.settings().gvararea, 3);
         QCOMPARE(app.settings().gvaryear, 96);
-        Pubvar again(app.ctx());
-        QCOMPARE(again.area()->checkedId(), 3);
-        QCOMPARE(again.year()->value(), 96);
+        auto *again = app.open<Pubvar>(41);
+        QVERIFY(again);
+        QCOMPARE(again->area()->checkedId(), 3);
+        QCOMPARE(again->year()->value(), 96);
     }
 
     void closingWithoutSavingChangesNothing()
@@ -113,14 +110,13 @@ private Q_SLOTS:
         app.settings().gvararea = 2;
         app.settings().gvaryear = 95;
         const QByteArray before = fileBytes(app.settings().filePath());
-        Pubvar::open(app.ctx());
-        QCOMPARE(app.modeless.size(), 1);
-        auto *screen = qobject_cast<Pubvar *>(app.modeless.first().data());
+        auto *screen = app.open<Pubvar>(41);
+        QCOMPARE(app.modeless().size(), 1);
         QVERIFY(screen);
         screen->year()->setValue(99);
         screen->area()->button(4)->click();
-        screen->close(); // its close box
-        QTRY_VERIFY(!app.modeless.first());
+        app.clickCloseBox(screen);
+        QTRY_VERIFY(app.modeless().isEmpty());
         QCOMPARE(app.settings().gvararea, 2);
         QCOMPARE(app.settings().gvaryear, 95);
         QCOMPARE(fileBytes(app.settings().filePath()), before);
@@ -129,25 +125,26 @@ private Q_SLOTS:
     void failedSaveSaysSoAndStaysOpen()
     {
         TestApp app;
-        Pubvar screen(app.ctx());
+        auto *screen = app.open<Pubvar>(41);
+        QVERIFY(screen);
         // The settings file's place is taken by a folder: it cannot be replaced.
         QFile::remove(app.settings().filePath());
         QVERIFY(QDir().mkpath(app.settings().filePath()));
-        screen.show();
-        screen.save();
+        QTest::mouseClick(screen->saveButton(), Qt::LeftButton);
         QCOMPARE(app.desktop.messages.size(), 1);
         QVERIFY2(app.desktop.lastMessage().text.startsWith(u"無法寫入設定檔 "_s),
                  qPrintable(app.desktop.lastMessage().text));
         QCOMPARE(app.desktop.lastMessage().icon, MsgIcon::Critical);
-        QVERIFY(screen.isVisible());
+        QVERIFY(screen->isVisible());
+        QCOMPARE(app.screenOf(41), screen);
     }
 
     void controlsAreFoundByTheirWords()
     {
         TestApp app;
-        Pubvar screen(app.ctx());
-        screen.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        auto *opened = app.open<Pubvar>(41);
+        QVERIFY(opened);
+        Pubvar &screen = *opened;
         QAccessibleInterface *root = QAccessible::queryAccessibleInterface(&screen);
         QAccessibleInterface *year = findAccessible(root, u"[學年度]"_s);
         QVERIFY(year);

@@ -1,3 +1,4 @@
+#include "app/mainwindow.h"
 #include "common/context.h"
 #include "common/tablemodel.h"
 #include "data/big5.h"
@@ -8,10 +9,12 @@
 #include "registration/kind.h"
 #include "registration/schno.h"
 #include "registration/schph.h"
+#include "registration/studata.h"
 #include "registration/zip.h"
 #include "tests/support/testapp.h"
 
 #include <QAbstractItemModelTester>
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
@@ -89,15 +92,16 @@ private Q_SLOTS:
         QFETCH(int, item);
         QFETCH(QString, caption);
         TestApp app;
-        ScreenTable table;
-        registerRegistrationScreens(table);
         QString seen;
-        onModal([&seen](QWidget *w) {
-            seen = w->windowTitle();
-            w->findChild<QPushButton *>(u"exitcmd"_s)->click();
-        });
-        QVERIFY(table.open(item, app.ctx()));
+        bool overTheMainWindow = false;
+        QVERIFY(app.runModal<basform>(item, [&](basform &w) {
+            seen = w.windowTitle();
+            overTheMainWindow = w.isModal() && w.isWindow() && w.parentWidget() == &app.window();
+            QTest::mouseClick(w.Sltbtn1->exitcmd, Qt::LeftButton);
+        }));
         QCOMPARE(seen, caption);
+        QVERIFY(overTheMainWindow);
+        QVERIFY(!QApplication::activeModalWidget());
         QVERIFY(app.desktop.messages.isEmpty());
     }
 
@@ -106,26 +110,27 @@ private Q_SLOTS:
         TestApp app;
         addRows(app.db(), u"schno"_s, {u"no"_s, u"name"_s, u"level"_s, u"exam_no"_s},
                 {{u"01"_s, u"市立甲高工"_s, u"32"_s, u"A1"_s}});
-        schno form(app.ctx());
-        QCOMPARE(form.windowTitle(), u"學校代碼作業視窗"_s);
-        QCOMPARE(form.Label1->text(), u"學校代碼設定作業"_s);
-        QCOMPARE(form.Sltbtn1->fieldname, u"no"_s);
-        // Every field is found by its label and shows the current row.
-        const QList<std::pair<QString, QString>> shown{{u"學校代碼"_s, u"01"_s},
-                                                       {u"學校名稱"_s, u"市立甲高工"_s},
-                                                       {u"學歷代碼"_s, u"32"_s},
-                                                       {u"考場代碼"_s, u"A1"_s},
-                                                       {u"記號"_s, u""_s}};
-        for (const auto &[label, text] : shown) {
-            QLineEdit *e = fieldByLabel(&form, label);
-            QVERIFY2(e, qPrintable(label));
-            QCOMPARE(e->text(), text);
-            QVERIFY(!e->isEnabled());
-        }
-        QCOMPARE(form.examEdit->toolTip(), u"用以編輯學科考場座位配當表"_s);
-        QVERIFY(form.levelLegend->text().startsWith(u"10:國小 21:國中"_s));
-        QCOMPARE(form.browseButton->text(), u"流覽(&B)"_s);
-        QVERIFY(form.browseButton->isEnabled());
+        QVERIFY(app.runModal<schno>(3, [&](schno &form) {
+            QCOMPARE(form.windowTitle(), u"學校代碼作業視窗"_s);
+            QCOMPARE(form.Label1->text(), u"學校代碼設定作業"_s);
+            QCOMPARE(form.Sltbtn1->fieldname, u"no"_s);
+            // Every field is found by its label and shows the current row.
+            const QList<std::pair<QString, QString>> shown{{u"學校代碼"_s, u"01"_s},
+                                                           {u"學校名稱"_s, u"市立甲高工"_s},
+                                                           {u"學歷代碼"_s, u"32"_s},
+                                                           {u"考場代碼"_s, u"A1"_s},
+                                                           {u"記號"_s, u""_s}};
+            for (const auto &[label, text] : shown) {
+                QLineEdit *e = fieldByLabel(&form, label);
+                QVERIFY2(e, qPrintable(label));
+                QCOMPARE(e->text(), text);
+                QVERIFY(!e->isEnabled());
+            }
+            QCOMPARE(form.examEdit->toolTip(), u"用以編輯學科考場座位配當表"_s);
+            QVERIFY(form.levelLegend->text().startsWith(u"10:國小 21:國中"_s));
+            QCOMPARE(form.browseButton->text(), u"流覽(&B)"_s);
+            QVERIFY(form.browseButton->isEnabled());
+        }));
     }
 
     // The mark is forced to capitals; each box selects its content when entered.
@@ -133,18 +138,17 @@ private Q_SLOTS:
     {
         TestApp app;
         addRows(app.db(), u"schno"_s, {u"no"_s, u"name"_s}, {{u"01"_s, u"甲校"_s}});
-        schno form(app.ctx());
-        form.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&form));
-        form.Sltbtn1->editcmd->click();
-        form.nameEdit->setFocus();
-        QTRY_COMPARE(form.nameEdit->selectedText(), u"甲校"_s);
-        form.markEdit->setFocus();
-        QTRY_VERIFY(form.markEdit->hasFocus());
-        QTest::keyClicks(form.markEdit, u"x"_s);
-        QCOMPARE(form.markEdit->text(), u"X"_s);
-        QTest::keyClick(form.markEdit, Qt::Key_Tab);
-        QTRY_COMPARE(form.table().str(u"mark"), u"X"_s);
+        QVERIFY(app.runModal<schno>(3, [&](schno &form) {
+            form.Sltbtn1->editcmd->click();
+            form.nameEdit->setFocus();
+            QTRY_COMPARE(form.nameEdit->selectedText(), u"甲校"_s);
+            form.markEdit->setFocus();
+            QTRY_VERIFY(form.markEdit->hasFocus());
+            QTest::keyClicks(form.markEdit, u"x"_s);
+            QCOMPARE(form.markEdit->text(), u"X"_s);
+            QTest::keyClick(form.markEdit, Qt::Key_Tab);
+            QTRY_COMPARE(form.table().str(u"mark"), u"X"_s);
+        }));
     }
 
     // Adding a school and going back to browse mode before typing a code leaves a row with a
@@ -153,19 +157,41 @@ private Q_SLOTS:
     {
         TestApp app;
         addRows(app.db(), u"schno"_s, {u"no"_s, u"name"_s}, {{u"01"_s, u"甲校"_s}});
-        schno form(app.ctx());
-        form.Sltbtn1->newcmd->click();
-        QVERIFY(form.codeEdit->isEnabled());
-        form.Sltbtn1->editcmd->click();
-        QCOMPARE(form.table().count(), 2);
-        QCOMPARE(form.table().count([](const Row &r) { return r.isBlank(u"no"); }), 1);
-        app.desktop.setBrowseAction([](Table &t) {
-            QVERIFY(t.go(2));
-            t.setStr(u"name", u"在格中輸入"_s);
-        });
-        form.browseButton->click();
-        QCOMPARE(app.desktop.browsed, QStringList{u"schno"_s});
-        QCOMPARE(form.nameEdit->text(), u"在格中輸入"_s);
+        QVERIFY(app.runModal<schno>(3, [&](schno &form) {
+            form.Sltbtn1->newcmd->click();
+            QVERIFY(form.codeEdit->isEnabled());
+            form.Sltbtn1->editcmd->click();
+            QCOMPARE(form.table().count(), 2);
+            QCOMPARE(form.table().count([](const Row &r) { return r.isBlank(u"no"); }), 1);
+            app.desktop.setBrowseAction([](Table &t) {
+                QVERIFY(t.go(2));
+                t.setStr(u"name", u"在格中輸入"_s);
+            });
+            form.browseButton->click();
+            QCOMPARE(app.desktop.browsed, QStringList{u"schno"_s});
+            QCOMPARE(form.nameEdit->text(), u"在格中輸入"_s);
+        }));
+    }
+
+    // 流覽(B) of the screen, 最後一筆>(B) and, in edit mode, 流覽(B) of the command group share
+    // a key: Alt+B presses the command group's, else the navigation group's.
+    void sharedBrowseKey()
+    {
+        TestApp app;
+        addRows(app.db(), u"schno"_s, {u"no"_s, u"name"_s},
+                {{u"01"_s, u"甲校"_s}, {u"02"_s, u"乙校"_s}, {u"03"_s, u"丙校"_s}});
+        QVERIFY(app.runModal<schno>(3, [&](schno &form) {
+            QCOMPARE(form.codeEdit->text(), u"01"_s);
+            QTest::keyClick(&form, Qt::Key_B, Qt::AltModifier);
+            QTRY_COMPARE(form.codeEdit->text(), u"03"_s); // the last row, no browse window
+            QVERIFY(app.desktop.browsed.isEmpty());
+            form.Recordbtn1->fstcmd->click();
+            form.Sltbtn1->editcmd->click();
+            QTest::keyClick(&form, Qt::Key_B, Qt::AltModifier);
+            QTRY_COMPARE(form.Sltbtn1->mode, 0);
+            QCOMPARE(form.codeEdit->text(), u"01"_s);
+            QVERIFY(app.desktop.browsed.isEmpty());
+        }));
     }
 
     void tradeScreen()
@@ -173,20 +199,26 @@ private Q_SLOTS:
         TestApp app;
         addRows(app.db(), u"kind"_s, {u"k_no"_s, u"k_name"_s, u"k_5"_s},
                 {{u"01"_s, u"電腦軟體應用"_s, u"11800"_s}});
-        kind form(app.ctx());
-        QCOMPARE(form.windowTitle(), u"職種代碼作業視窗"_s);
-        QCOMPARE(form.Label1->text(), u"職種代碼設定作業"_s);
-        QCOMPARE(fieldByLabel(&form, u"職種代碼"_s), form.codeEdit);
-        QCOMPARE(fieldByLabel(&form, u"職種名稱"_s)->text(), u"電腦軟體應用"_s);
-        QCOMPARE(fieldByLabel(&form, u"職類項目"_s)->text(), u"11800"_s);
-        QCOMPARE(form.uniCheck->text(), u"單一級"_s);
-        QVERIFY(!form.uniCheck->isChecked());
-        QVERIFY(!form.uniCheck->isEnabled());
-        form.Sltbtn1->editcmd->click();
-        form.uniCheck->click();
-        QCOMPARE(form.table().num(u"uni"), 1.0);
-        form.uniCheck->click();
-        QCOMPARE(form.table().num(u"uni"), 0.0);
+        QVERIFY(app.runModal<kind>(4, [&](kind &form) {
+            QCOMPARE(form.windowTitle(), u"職種代碼作業視窗"_s);
+            QCOMPARE(form.Label1->text(), u"職種代碼設定作業"_s);
+            QCOMPARE(fieldByLabel(&form, u"職種代碼"_s), form.codeEdit);
+            QCOMPARE(fieldByLabel(&form, u"職種名稱"_s)->text(), u"電腦軟體應用"_s);
+            QCOMPARE(fieldByLabel(&form, u"職類項目"_s)->text(), u"11800"_s);
+            QCOMPARE(form.uniCheck->text(), u"單一級"_s);
+            QVERIFY(!form.uniCheck->isChecked());
+            QVERIFY(!form.uniCheck->isEnabled());
+            form.Sltbtn1->editcmd->click();
+            form.uniCheck->click();
+            QCOMPARE(form.table().num(u"uni"), 1.0);
+            form.uniCheck->click();
+            QCOMPARE(form.table().num(u"uni"), 0.0);
+            // A screen reader's toggle is stored as the click is.
+            QAccessibleInterface *uni = QAccessible::queryAccessibleInterface(form.uniCheck);
+            QVERIFY(uni && uni->actionInterface());
+            uni->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+            QCOMPARE(form.table().num(u"uni"), 1.0);
+        }));
     }
 
     void departmentScreen()
@@ -194,14 +226,15 @@ private Q_SLOTS:
         TestApp app;
         addRows(app.db(), u"deptno"_s, {u"dp_no"_s, u"dp_name"_s, u"dp_mark"_s},
                 {{u"101"_s, u"資訊科"_s, u"Y"_s}, {u"102"_s, u"電子科"_s}});
-        deptno form(app.ctx());
-        QCOMPARE(form.windowTitle(), u"科別代碼作業視窗"_s);
-        QCOMPARE(form.Label1->text(), u"科別代碼設定作業"_s);
-        QCOMPARE(fieldByLabel(&form, u"科別代碼"_s)->text(), u"101"_s);
-        QCOMPARE(fieldByLabel(&form, u"科別名稱"_s)->text(), u"資訊科"_s);
-        QCOMPARE(fieldByLabel(&form, u"記號"_s)->text(), u"Y"_s);
-        form.Recordbtn1->nxtcmd->click();
-        QCOMPARE(form.nameEdit->text(), u"電子科"_s);
+        QVERIFY(app.runModal<deptno>(5, [&](deptno &form) {
+            QCOMPARE(form.windowTitle(), u"科別代碼作業視窗"_s);
+            QCOMPARE(form.Label1->text(), u"科別代碼設定作業"_s);
+            QCOMPARE(fieldByLabel(&form, u"科別代碼"_s)->text(), u"101"_s);
+            QCOMPARE(fieldByLabel(&form, u"科別名稱"_s)->text(), u"資訊科"_s);
+            QCOMPARE(fieldByLabel(&form, u"記號"_s)->text(), u"Y"_s);
+            form.Recordbtn1->nxtcmd->click();
+            QCOMPARE(form.nameEdit->text(), u"電子科"_s);
+        }));
     }
 
     void pickSchoolByEnter()
@@ -302,32 +335,34 @@ private Q_SLOTS:
         TestApp app;
         addRows(app.db(), u"zip"_s, {u"zip_no"_s, u"zip_name"_s},
                 {{u"110"_s, u"臺北市信義區"_s}, {u"100"_s, u"臺北市中正區"_s}});
-        {
-            zip form(app.ctx());
-            QAbstractItemModelTester tester(form.model,
-                                            QAbstractItemModelTester::FailureReportingMode::QtTest);
-            QCOMPARE(form.Label1->text(), u"郵遞區號作業"_s);
-            QVERIFY(!form.Sltbtn1->isVisibleTo(&form));
-            QAbstractItemModel *m = form.model;
-            QCOMPARE(m->headerData(0, Qt::Horizontal).toString(), u"代碼"_s);
-            QCOMPARE(m->headerData(1, Qt::Horizontal).toString(), u"縣市名稱"_s);
-            QCOMPARE(m->rowCount(), 3);
-            QCOMPARE(m->index(0, 0).data().toString(), u"100"_s);
-            QCOMPARE(m->index(2, 0).data().toString(), QString());
-            // A name without a code, then a row with a code.
-            QVERIFY(m->setData(m->index(2, 1), u"只有名稱"_s));
-            QTRY_COMPARE(m->rowCount(), 4);
-            QVERIFY(m->setData(m->index(m->rowCount() - 1, 0), u"999"_s));
-            QTRY_COMPARE(m->rowCount(), 5);
-            QVERIFY(!m->setData(m->index(m->rowCount() - 1, 0), QString())); // nothing typed
-            QCOMPARE(app.db().open(u"zip"_s)->count(), 4);
-            QVERIFY(m->setData(m->index(1, 1), u"臺北市信義區改"_s));
-            // Typed just before the close box: still written.
-            QVERIFY(m->setData(m->index(m->rowCount() - 1, 0), u"998"_s));
-            form.show();
-            QVERIFY(QTest::qWaitForWindowExposed(&form));
-            form.close();
-        }
+        // Opened as the candidate screen's "區號" opens it.
+        auto *candidates = app.open<studata>(7);
+        QVERIFY(candidates);
+        QVERIFY(TestApp::whileModal<zip>(
+            [candidates] { candidates->zipButton->click(); },
+            [&](zip &form) {
+                QAbstractItemModelTester tester(
+                    form.model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+                QCOMPARE(form.Label1->text(), u"郵遞區號作業"_s);
+                QVERIFY(!form.Sltbtn1->isVisibleTo(&form));
+                QAbstractItemModel *m = form.model;
+                QCOMPARE(m->headerData(0, Qt::Horizontal).toString(), u"代碼"_s);
+                QCOMPARE(m->headerData(1, Qt::Horizontal).toString(), u"縣市名稱"_s);
+                QCOMPARE(m->rowCount(), 3);
+                QCOMPARE(m->index(0, 0).data().toString(), u"100"_s);
+                QCOMPARE(m->index(2, 0).data().toString(), QString());
+                // A name without a code, then a row with a code.
+                QVERIFY(m->setData(m->index(2, 1), u"只有名稱"_s));
+                QTRY_COMPARE(m->rowCount(), 4);
+                QVERIFY(m->setData(m->index(m->rowCount() - 1, 0), u"999"_s));
+                QTRY_COMPARE(m->rowCount(), 5);
+                QVERIFY(!m->setData(m->index(m->rowCount() - 1, 0), QString())); // nothing typed
+                QCOMPARE(app.db().open(u"zip"_s)->count(), 4);
+                QVERIFY(m->setData(m->index(1, 1), u"臺北市信義區改"_s));
+                // Typed just before the close box: still written.
+                QVERIFY(m->setData(m->index(m->rowCount() - 1, 0), u"998"_s));
+                form.close();
+            }));
         auto z = app.db().open(u"zip"_s);
         QCOMPARE(z->count(), 4);
         QCOMPARE(z->count([](const Row &r) { return r.isBlank(u"zip_no"); }), 0);
@@ -340,18 +375,22 @@ private Q_SLOTS:
     {
         TestApp app;
         addRows(app.db(), u"zip"_s, {u"zip_no"_s, u"zip_name"_s}, {{u"100"_s, u"Zhongzheng"_s}});
-        zip form(app.ctx());
-        form.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&form));
-        form.grid->setFocus();
-        form.grid->setCurrentIndex(form.model->index(1, 0));
-        typeIntoGrid(form.grid, u"050"_s);
-        QTRY_COMPARE(form.model->rowCount(), 3);
-        QTRY_COMPARE(form.grid->currentIndex(), form.model->index(0, 1)); // 050 sorts first
-        typeIntoGrid(form.grid, u"Keelung"_s);
         auto z = app.db().open(u"zip"_s);
-        QTRY_COMPARE(z->count([](const Row &r) { return r.str(u"zip_name") == u"Keelung"_s; }), 1);
-        form.close();
+        auto *candidates = app.open<studata>(7);
+        QVERIFY(candidates);
+        QVERIFY(TestApp::whileModal<zip>(
+            [candidates] { candidates->zipButton->click(); },
+            [&](zip &form) {
+                form.grid->setFocus();
+                form.grid->setCurrentIndex(form.model->index(1, 0));
+                typeIntoGrid(form.grid, u"050"_s);
+                QTRY_COMPARE(form.model->rowCount(), 3);
+                QTRY_COMPARE(form.grid->currentIndex(), form.model->index(0, 1)); // 050 sorts first
+                typeIntoGrid(form.grid, u"Keelung"_s);
+                QTRY_COMPARE(
+                    z->count([](const Row &r) { return r.str(u"zip_name") == u"Keelung"_s; }), 1);
+                form.close();
+            }));
         QCOMPARE(z->count(), 2);
         QVERIFY(z->seek(u"050"_s));
         QCOMPARE(z->str(u"zip_name"), u"Keelung"_s);

@@ -241,8 +241,8 @@ void TestFilter::filterScreenClosedByCloseBox()
     addCodes(app.db());
     auto stu = app.db().open(u"studata1"_s);
     addCandidates(*stu);
-    auto form = std::make_unique<studata>(app.ctx());
-    form->show();
+    auto *form = app.open<studata>(7);
+    QVERIFY(form);
 
     QStringList seen;
     QTimer::singleShot(0, [&seen] {
@@ -346,8 +346,8 @@ void TestFilter::searchScreen()
     addCodes(app.db());
     auto stu = app.db().open(u"studata1"_s);
     addCandidates(*stu);
-    auto form = std::make_unique<studata>(app.ctx());
-    form->show();
+    auto *form = app.open<studata>(7);
+    QVERIFY(form);
     QCOMPARE(form->nameEdit->text(), u"陳五"_s);
 
     QTimer::singleShot(0, [] {

@@ -1,3 +1,5 @@
+#include "app/dorvane.h"
+#include "app/mainwindow.h"
 #include "common/context.h"
 #include "common/workbook.h"
 #include "data/database.h"
@@ -8,8 +10,10 @@
 #include "registration/studata.h"
 #include "registration/studata_jobs.h"
 #include "tests/registration/candidatefiles.h"
+#include "tests/support/accessible.h"
 #include "tests/support/testapp.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -22,6 +26,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QWheelEvent>
 
 #include <memory>
 
@@ -79,20 +84,44 @@ QVariantMap candidate(const QString &regno, const QString &name, const QVariantM
     return m;
 }
 
+// Every record, each field as text, in record order: the table as a test compares it.
+QStringList rowsOf(const Table &t)
+{
+    QStringList out;
+    for (int r = 1; r <= t.recordCount(); ++r) {
+        QStringList fields;
+        for (int f = 0; f < t.fields().size(); ++f)
+            fields << t.valueAt(r, f).toString();
+        out << fields.join(u'|');
+    }
+    return out;
+}
+
+QString withField(const Table &t, const QString &row, const QString &name, const QString &value)
+{
+    QStringList fields = row.split(u'|');
+    fields[t.fieldIndex(name)] = value;
+    return fields.join(u'|');
+}
+
+void commitText(QWidget *edit, const QString &text)
+{
+    QInputMethodEvent im;
+    im.setCommitString(text);
+    QApplication::sendEvent(edit, &im);
+}
+
 QString field(Table &t, int recno, const QString &name)
 {
     return t.rowAt(recno).str(name);
 }
 
-// The screen as a user has it: shown, active, in edit mode when asked.
-std::unique_ptr<studata> openScreen(TestApp &app, bool edit = false)
+// The screen as a user has it: its menu line clicked, in the main window's area, in edit mode
+// when asked.
+studata *openScreen(TestApp &app, bool edit = false)
 {
-    auto form = std::make_unique<studata>(app.ctx());
-    form->show();
-    form->activateWindow();
-    if (!QTest::qWaitForWindowActive(form.get()))
-        qWarning("the candidate screen did not become active");
-    if (edit)
+    auto *form = app.open<studata>(7);
+    if (form && edit)
         form->Sltbtn1->editcmd->click();
     return form;
 }
@@ -147,6 +176,11 @@ private Q_SLOTS:
     void spreadsheetFailureClearsStatus();
     void menuItemOpensModeless();
     void pickers();
+    void closingMidEditWritesOnlyTheEditedRow_data();
+    void closingMidEditWritesOnlyTheEditedRow();
+    void browseModeChangesNothing();
+    void statusChosenWithoutAClick();
+    void anotherScreenMovesThePointer();
 };
 
 void TestStudata::idCheck_data()
@@ -176,7 +210,8 @@ void TestStudata::idCheck()
     TestApp app;
     auto stu = app.db().open(u"studata1"_s);
     addCandidate(*stu, candidate(u"0010001"_s, u"王小明"_s, {{u"p_id"_s, u"B223456782"_s}}));
-    auto form = openScreen(app, true);
+    auto *form = openScreen(app, true);
+    QVERIFY(form);
     if (asked)
         app.desktop.expectQuestion(idQuestion, answer);
     typeAndLeave(form->idEdit, typed, form->nameEdit);
@@ -218,7 +253,8 @@ void TestStudata::regnoSetsTypeAndTrade()
     addCodes(app.db());
     auto stu = app.db().open(u"studata1"_s);
     addCandidate(*stu, candidate(u"0010001"_s, u"王小明"_s));
-    auto form = openScreen(app, true);
+    auto *form = openScreen(app, true);
+    QVERIFY(form);
     typeAndLeave(form->regnoEdit, u"2050012"_s, form->nameEdit);
     QCOMPARE(stu->str(u"regno"), u"2050012"_s);
     QCOMPARE(stu->integer(u"p_012"), 3);
@@ -243,7 +279,8 @@ void TestStudata::divisionCheck()
     TestApp app;
     auto stu = app.db().open(u"studata1"_s);
     addCandidate(*stu, candidate(u"0010001"_s, u"王小明"_s));
-    auto form = openScreen(app, true);
+    auto *form = openScreen(app, true);
+    QVERIFY(form);
 
     typeAndLeave(form->corEdit, u"m"_s, form->nameEdit);
     QCOMPARE(app.desktop.messageTexts(), QStringList{u"正確範圍 <A-L>"_s});
@@ -269,7 +306,8 @@ void TestStudata::tabFollowsTheRows()
     TestApp app;
     auto stu = app.db().open(u"studata1"_s);
     addCandidate(*stu, candidate(u"0010001"_s, u"王小明"_s));
-    auto form = openScreen(app, true);
+    auto *form = openScreen(app, true);
+    QVERIFY(form);
     const QList<QWidget *> fields = {
         form->regnoEdit, form->nameEdit, form->idEdit,     form->bdateEdit,    form->addEdit,
         form->zipEdit,   form->telEdit,  form->schoolEdit, form->deptNameEdit, form->gradeSpin,
@@ -280,8 +318,8 @@ void TestStudata::tabFollowsTheRows()
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QTRY_COMPARE(QApplication::focusWidget(), fields.at(i));
         // Never back up the screen: the next field is on the same row or below.
-        const int above = fields.at(i - 1)->mapTo(form.get(), QPoint()).y();
-        QVERIFY2(fields.at(i)->mapTo(form.get(), QPoint()).y() >= above,
+        const int above = fields.at(i - 1)->mapTo(form, QPoint()).y();
+        QVERIFY2(fields.at(i)->mapTo(form, QPoint()).y() >= above,
                  qPrintable(fields.at(i)->objectName()));
     }
     QVERIFY2(app.desktop.ok(), qPrintable(app.desktop.failureText()));
@@ -306,7 +344,8 @@ void TestStudata::birthDate()
     TestApp app;
     auto stu = app.db().open(u"studata1"_s);
     addCandidate(*stu, candidate(u"0010001"_s, u"王小明"_s));
-    auto form = openScreen(app, true);
+    auto *form = openScreen(app, true);
+    QVERIFY(form);
     typeAndLeave(form->bdateEdit, typed, form->nameEdit);
     QCOMPARE(stu->date(u"p_bdate"), stored);
     QCOMPARE(form->bdateEdit->text(), shown);
@@ -338,7 +377,8 @@ void TestStudata::postalCodeFromAddress()
     TestApp app({.fillZip = true});
     auto stu = app.db().open(u"studata1"_s);
     addCandidate(*stu, candidate(u"0010001"_s, u"王小明"_s, {{u"p_zip"_s, QString()}}));
-    auto form = openScreen(app, true);
+    auto *form = openScreen(app, true);
+    QVERIFY(form);
     typeAndLeave(form->addEdit, address, form->telEdit);
     QCOMPARE(stu->str(u"p_zip"), zip);
     QCOMPARE(form->zipEdit->text(), zip);
@@ -358,7 +398,8 @@ void TestStudata::addressFromPostalCode()
     auto stu = app.db().open(u"studata1"_s);
     addCandidate(*stu, candidate(u"0010001"_s, u"王小明"_s,
                                  {{u"p_zip"_s, QString()}, {u"p_add"_s, QString()}}));
-    auto form = openScreen(app, true);
+    auto *form = openScreen(app, true);
+    QVERIFY(form);
     typeAndLeave(form->zipEdit, u"111"_s, form->telEdit);
     QCOMPARE(stu->str(u"p_add"), u"臺北市士林區"_s);
     QCOMPARE(form->addEdit->text(), u"臺北市士林區"_s);
@@ -379,7 +420,8 @@ void TestStudata::opensOnLastRowAndLeavesOnFirst()
     addCandidate(*stu, candidate(u"0010003"_s, u"張三"_s, {{u"senior"_s, 0.0}}));
     addCandidate(*stu, candidate(u"0010001"_s, u"王一"_s));
     addCandidate(*stu, candidate(u"3050001"_s, u"趙四"_s, {{u"p_012"_s, 4.0}}));
-    auto form = openScreen(app);
+    auto *form = openScreen(app);
+    QVERIFY(form);
     QCOMPARE(form->nameEdit->text(), u"趙四"_s);
     // A candidate exempt from both parts shows its type in full.
     QCOMPARE(form->typeName->text(), u"免學術"_s);
@@ -415,12 +457,14 @@ void TestStudata::opensOnLastRowAndLeavesOnFirst()
     c.applyTo(*stu);
     form->refresh();
     QCOMPARE(form->filterText->text(), u"篩選條件：測試"_s);
-    form->close();
+    app.clickCloseBox(form);
+    QTRY_VERIFY(!app.screenOf(7));
     QVERIFY(!stu->hasFilter());
     QCOMPARE(stu->str(u"regno"), u"0010001"_s);
 
     // "離開" does the same.
-    auto again = openScreen(app);
+    auto *again = openScreen(app);
+    QVERIFY(again);
     stu->setFilter([](const Row &r) { return r.str(u"p_name") == u"張三"; });
     again->Sltbtn1->exitcmd->click();
     QVERIFY(!stu->hasFilter());
@@ -439,7 +483,8 @@ void TestStudata::continueAddCopiesFromShownRow()
                                   {u"p_cor"_s, u"C"_s},
                                   {u"p_grade"_s, 2.0}}));
     addCandidate(*stu, candidate(u"0010002"_s, u"李二"_s, {{u"p_tel"_s, u"0911222333"_s}}));
-    auto form = openScreen(app);
+    auto *form = openScreen(app);
+    QVERIFY(form);
     form->Recordbtn1->fstcmd->click();
     QCOMPARE(form->nameEdit->text(), u"王一"_s);
 
@@ -478,7 +523,8 @@ void TestStudata::clearContent()
     TestApp app;
     auto stu = app.db().open(u"studata1"_s);
     addCandidate(*stu, candidate(u"1030001"_s, u"王一"_s));
-    auto form = openScreen(app, true);
+    auto *form = openScreen(app, true);
+    QVERIFY(form);
     form->clearButton->click();
     for (const QString &f : {u"p_deptno"_s, u"p_class"_s, u"p_cor"_s, u"p_schno"_s})
         QVERIFY2(stu->isBlank(f), qPrintable(f));
@@ -507,7 +553,8 @@ void TestStudata::clearMarksUnderFilter()
         *stu, candidate(u"0010002"_s, u"李二"_s, {{u"mark"_s, u"B"_s}, {u"p_schno"_s, u"02"_s}}));
     addCandidate(*stu, candidate(u"0010003"_s, u"張三"_s, {{u"mark"_s, u"X"_s}}));
     addCandidate(*stu, candidate(u"0010004"_s, u"趙四"_s));
-    auto form = openScreen(app);
+    auto *form = openScreen(app);
+    QVERIFY(form);
 
     // Answered No: nothing changes.
     app.desktop.expectQuestion(u"您確定要消除所有記號"_s, false);
@@ -552,7 +599,8 @@ void TestStudata::clearDeptCodesUnderFilter()
     addCandidate(*stu, candidate(u"0010002"_s, u"李二"_s, {{u"p_schno"_s, u"02"_s}}));
     addCandidate(*stu, candidate(u"0010003"_s, u"張三"_s));
     addCandidate(*stu, candidate(u"0010004"_s, u"趙四"_s, {{u"p_deptno"_s, QString()}}));
-    auto form = openScreen(app);
+    auto *form = openScreen(app);
+    QVERIFY(form);
     FilterCondition school01;
     addCodeListCriterion(school01, u"p_schno"_s, u"校名"_s, {u"01"_s});
     school01.applyTo(*stu);
@@ -582,7 +630,8 @@ void TestStudata::tidyTelephonesAndNames()
     addCandidate(*stu, candidate(u"0010002"_s, u" 李二"_s, {{u"p_tel"_s, u"0911-222333"_s}}));
     addCandidate(*stu, candidate(u"0010003"_s, u"張 三 豐"_s,
                                  {{u"p_tel"_s, u"(03)1234"_s}, {u"p_schno"_s, u"02"_s}}));
-    auto form = openScreen(app);
+    auto *form = openScreen(app);
+    QVERIFY(form);
     FilterCondition school01;
     addCodeListCriterion(school01, u"p_schno"_s, u"校名"_s, {u"01"_s});
     school01.applyTo(*stu);
@@ -713,7 +762,8 @@ void TestStudata::spreadsheetFromPrintButton()
     auto stu = app.db().open(u"studata1"_s);
     addCandidate(*stu, candidate(u"0010001"_s, u"王一"_s));
     addCandidate(*stu, candidate(u"0010002"_s, u"李二"_s));
-    auto form = openScreen(app);
+    auto *form = openScreen(app);
+    QVERIFY(form);
     QCOMPARE(stu->recno(), 2);
     app.desktop.expectQuestion(u"轉出至 MS-EXCEL"_s, true);
     form->Sltbtn1->prncmd->click();
@@ -728,11 +778,11 @@ void TestStudata::spreadsheetFromPrintButton()
     // No: the print options open beside the screen, which stays on its row.
     app.desktop.expectQuestion(u"轉出至 MS-EXCEL"_s, false);
     form->Sltbtn1->prncmd->click();
-    QCOMPARE(app.modeless.size(), 1);
-    QCOMPARE(app.modeless.first()->windowTitle(), u"輸出列印選項"_s);
+    QCOMPARE(app.modeless().size(), 2);
+    QCOMPARE(app.modeless().last()->windowTitle(), u"輸出列印選項"_s);
     QCOMPARE(stu->recno(), 2);
     // Printing from there leaves studata1 on its first row, and the screen follows it.
-    auto *options = qobject_cast<prn1 *>(app.modeless.first().data());
+    auto *options = qobject_cast<prn1 *>(app.modeless().last());
     QVERIFY(options);
     options->printButton->click();
     QCOMPARE(app.desktop.reports.size(), 1);
@@ -748,7 +798,8 @@ void TestStudata::spreadsheetFailureClearsStatus()
     auto stu = app.db().open(u"studata1"_s);
     addCandidate(*stu, candidate(u"0010001"_s, u"王一"_s));
     QVERIFY(QFile::remove(app.path(u"mirva1.xlt.json"_s)));
-    auto form = openScreen(app);
+    auto *form = openScreen(app);
+    QVERIFY(form);
     app.desktop.expectQuestion(u"轉出至 MS-EXCEL"_s, true);
     form->Sltbtn1->prncmd->click();
     QCOMPARE(app.desktop.messageTexts(),
@@ -767,13 +818,14 @@ void TestStudata::menuItemOpensModeless()
     auto stu = app.db().open(u"studata1"_s);
     addCandidate(*stu, candidate(u"0010001"_s, u"王一"_s));
     addCandidate(*stu, candidate(u"0010002"_s, u"李二"_s));
-    ScreenTable screens;
-    registerRegistrationScreens(screens);
-    QVERIFY(screens.open(7, app.ctx()));
-    QCOMPARE(app.modeless.size(), 1);
-    auto *form = qobject_cast<studata *>(app.modeless.first().data());
+    app.clickMenu(7);
+    QCOMPARE(app.modeless().size(), 1);
+    auto *form = qobject_cast<studata *>(app.modeless().first());
     QVERIFY(form);
     QVERIFY(form->isVisible());
+    // Inside the main window, not a window of its own.
+    QVERIFY(!form->isWindow());
+    QCOMPARE(form->window(), &app.window());
     QCOMPARE(form->windowTitle(), u"考生基本資料處理視窗"_s);
     QCOMPARE(form->nameEdit->text(), u"李二"_s);
     // The fields are reached under their labels, with the input method as each needs.
@@ -784,7 +836,7 @@ void TestStudata::menuItemOpensModeless()
     QVERIFY(!form->telEdit->testAttribute(Qt::WA_InputMethodEnabled));
     QCOMPARE(form->deptButton->toolTip(), u"設定科別代碼(右鍵:清除代碼)"_s);
     app.closeModeless();
-    QVERIFY(app.modeless.isEmpty() || !app.modeless.first());
+    QVERIFY(app.modeless().isEmpty());
     QCOMPARE(stu->str(u"regno"), u"0010001"_s);
 }
 
@@ -816,7 +868,8 @@ void TestStudata::pickers()
     dept->setStr(u"dp_name", u"會計事務科"_s);
     auto stu = app.db().open(u"studata1"_s);
     addCandidate(*stu, candidate(u"0010001"_s, u"王一"_s));
-    auto form = openScreen(app, true);
+    auto *form = openScreen(app, true);
+    QVERIFY(form);
 
     // The school is chosen with Down, never typed.
     form->schoolEdit->setFocus();
@@ -842,6 +895,166 @@ void TestStudata::pickers()
     form->viewButton->click();
     QCOMPARE(app.desktop.browsed, QStringList{u"studata1"_s});
     QVERIFY2(app.desktop.ok(), qPrintable(app.desktop.failureText()));
+}
+
+// A grade raised or a name typed on 2330001, then the screen closed before the field is left:
+// the edit lands in 2330001 and in no other candidate, however the screen is closed.
+void TestStudata::closingMidEditWritesOnlyTheEditedRow_data()
+{
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<QString>("how");
+    for (const QString &edit : {u"grade"_s, u"name"_s}) {
+        for (const QString &how : {u"close box"_s, u"離開"_s, u"Alt+X"_s, u"menu exit"_s})
+            QTest::addRow("%s, %s", qPrintable(edit), qPrintable(how)) << edit << how;
+    }
+}
+
+void TestStudata::closingMidEditWritesOnlyTheEditedRow()
+{
+    QFETCH(QString, edit);
+    QFETCH(QString, how);
+    TestApp app;
+    addCodes(app.db());
+    {
+        auto stu = app.db().open(u"studata1"_s);
+        addCandidate(*stu, candidate(u"0010001"_s, u"王一"_s, {{u"p_grade"_s, 1.0}}));
+        addCandidate(*stu, candidate(u"2330001"_s, u"李二"_s, {{u"p_grade"_s, 2.0}}));
+        addCandidate(*stu, candidate(u"1030002"_s, u"張三"_s, {{u"p_grade"_s, 2.0}}));
+    }
+    auto stu = app.db().open(u"studata1"_s);
+    QStringList expected = rowsOf(*stu);
+    auto *form = openScreen(app);
+    QVERIFY(form);
+    QCOMPARE(form->regnoEdit->text(), u"2330001"_s);
+    QTest::mouseClick(form->Sltbtn1->editcmd, Qt::LeftButton);
+    if (edit == u"grade"_s) {
+        form->gradeSpin->setFocus();
+        QTRY_VERIFY(form->gradeSpin->hasFocus());
+        QTest::keyClick(form->gradeSpin, Qt::Key_Up);
+        QCOMPARE(form->gradeSpin->value(), 3);
+        expected[1] = withField(*stu, expected.at(1), u"p_grade"_s, u"3"_s);
+    } else {
+        form->nameEdit->setFocus();
+        QTRY_VERIFY(form->nameEdit->hasFocus());
+        form->nameEdit->selectAll();
+        commitText(form->nameEdit, u"李小二"_s);
+        expected[1] = withField(*stu, expected.at(1), u"p_name"_s, u"李小二"_s);
+    }
+    QCOMPARE(stu->rowAt(2).str(u"p_name"), u"李二"_s); // not written before it is left
+
+    if (how == u"close box"_s) {
+        app.clickCloseBox(form);
+    } else if (how == u"離開"_s) {
+        // Back to browse mode first: in edit mode the command group waits for "流覽".
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_B, Qt::AltModifier);
+        QTRY_COMPARE(form->Sltbtn1->mode, 0);
+        QTest::mouseClick(form->Sltbtn1->exitcmd, Qt::LeftButton);
+    } else if (how == u"Alt+X"_s) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_B, Qt::AltModifier);
+        QTRY_COMPARE(form->Sltbtn1->mode, 0);
+        QTest::keyClick(form, Qt::Key_X, Qt::AltModifier);
+    } else {
+        QTest::mouseClick(app.menu().exitButton(), Qt::LeftButton);
+    }
+    if (how != u"menu exit"_s) {
+        QTRY_VERIFY(app.modeless().isEmpty());
+        // Left on the first candidate, without a filter.
+        QCOMPARE(stu->str(u"regno"), u"0010001"_s);
+    }
+    stu.reset();
+    // As the file holds it, after a restart.
+    app.restart();
+    QCOMPARE(rowsOf(*app.db().open(u"studata1"_s)), expected);
+    VERIFY_DESKTOP(app.desktop);
+}
+
+// Browse mode: the grade spinner does not take Up, Enter or the mouse wheel; nothing stored
+// changes.
+void TestStudata::browseModeChangesNothing()
+{
+    TestApp app;
+    auto stu = app.db().open(u"studata1"_s);
+    addCandidate(*stu, candidate(u"0010001"_s, u"王一"_s, {{u"p_grade"_s, 2.0}}));
+    const QStringList before = rowsOf(*stu);
+    auto *form = openScreen(app);
+    QVERIFY(form);
+    QVERIFY(!form->gradeSpin->isEnabled());
+    form->gradeSpin->setFocus();
+    QTest::keyClick(form->gradeSpin, Qt::Key_Up);
+    QTest::keyClick(form->gradeSpin, Qt::Key_Return);
+    QWheelEvent wheel(QPointF(5, 5), form->gradeSpin->mapToGlobal(QPointF(5, 5)), QPoint(),
+                      QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(form->gradeSpin, &wheel);
+    QCOMPARE(form->gradeSpin->value(), 2);
+    for (QWidget *w : std::initializer_list<QWidget *>{
+             form->regnoEdit, form->nameEdit, form->schoolEdit, form->gradeSpin, form->memoEdit,
+             form->spcGroup->button(1), form->seniorBox})
+        QVERIFY2(!w->isEnabled(), qPrintable(w->objectName()));
+    form->Recordbtn1->fstcmd->click();
+    QCOMPARE(rowsOf(*stu), before);
+
+    // In edit mode the same keys change it.
+    form->Sltbtn1->editcmd->click();
+    form->gradeSpin->setFocus();
+    QTRY_VERIFY(form->gradeSpin->hasFocus());
+    QTest::keyClick(form->gradeSpin, Qt::Key_Up);
+    QTest::keyClick(form->gradeSpin, Qt::Key_Return);
+    QCOMPARE(stu->integer(u"p_grade"), 3);
+    VERIFY_DESKTOP(app.desktop);
+}
+
+// A special status picked by a screen reader (the option's toggle action) is stored as a
+// click stores it; in browse mode it is not taken.
+void TestStudata::statusChosenWithoutAClick()
+{
+    TestApp app;
+    auto stu = app.db().open(u"studata1"_s);
+    addCandidate(*stu, candidate(u"0010001"_s, u"王一"_s));
+    auto *form = openScreen(app);
+    QVERIFY(form);
+    QAccessibleInterface *root = QAccessible::queryAccessibleInterface(form);
+    QAccessibleInterface *option = findAccessible(root, u"身心障礙"_s);
+    QVERIFY(option && option->actionInterface());
+    option->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    QCOMPARE(stu->integer(u"spc"), 0);
+    form->Sltbtn1->editcmd->click();
+    QVERIFY(option->actionInterface()->actionNames().contains(
+        QAccessibleActionInterface::toggleAction()));
+    option->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    QCOMPARE(stu->integer(u"spc"), 2);
+    // The arrow keys move the choice too.
+    form->spcGroup->button(2)->setFocus();
+    QTRY_VERIFY(form->spcGroup->button(2)->hasFocus());
+    QTest::keyClick(form->spcGroup->button(2), Qt::Key_Down);
+    QCOMPARE(stu->integer(u"spc"), form->spcGroup->checkedId());
+    QVERIFY(stu->integer(u"spc") != 2);
+    VERIFY_DESKTOP(app.desktop);
+}
+
+// Another screen orders or moves the candidates while a name is being typed (the print
+// options list them and leave studata1 on its first row): the name goes into the candidate
+// the screen showed.
+void TestStudata::anotherScreenMovesThePointer()
+{
+    TestApp app;
+    auto stu = app.db().open(u"studata1"_s);
+    addCandidate(*stu, candidate(u"0010001"_s, u"王一"_s));
+    addCandidate(*stu, candidate(u"0010002"_s, u"李二"_s));
+    addCandidate(*stu, candidate(u"0010003"_s, u"張三"_s));
+    QStringList expected = rowsOf(*stu);
+    auto *form = openScreen(app, true);
+    QVERIFY(form);
+    form->nameEdit->setFocus();
+    QTRY_VERIFY(form->nameEdit->hasFocus());
+    form->nameEdit->selectAll();
+    commitText(form->nameEdit, u"張三豐"_s);
+    stu->setOrder(u"p_name"_s);
+    stu->top();
+    QTest::qWait(0); // the screen hears of the new order
+    QTest::keyClick(form->nameEdit, Qt::Key_Tab);
+    expected[2] = withField(*stu, expected.at(2), u"p_name"_s, u"張三豐"_s);
+    QCOMPARE(rowsOf(*stu), expected);
+    VERIFY_DESKTOP(app.desktop);
 }
 
 QTEST_MAIN(TestStudata)

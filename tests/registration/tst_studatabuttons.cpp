@@ -3,6 +3,7 @@
 #include "common/context.h"
 #include "data/database.h"
 #include "data/table.h"
+#include "registration/minus.h"
 #include "registration/output.h"
 #include "registration/studata.h"
 #include "registration/txtin1.h"
@@ -68,13 +69,16 @@ private Q_SLOTS:
     void exportHoldsCandidatesExclusively();
     void importReturnsInAdmissionOrder();
     void checksReturnToTheRow();
+    void strayKeysChangeNothing();
 };
 
 void tst_StudataButtons::exportHoldsCandidatesExclusively()
 {
     TestApp app;
     addThree(app.db());
-    studata screen(app.ctx());
+    auto *opened = app.open<studata>(7);
+    QVERIFY(opened);
+    studata &screen = *opened;
     auto *button = findButton(&screen, u"匯出"_s);
     QVERIFY(button && button->isEnabled());
     QCOMPARE(button->toolTip(), u"將目前的報名建檔資料轉出，可以併入其他檔中"_s);
@@ -109,7 +113,9 @@ void tst_StudataButtons::importReturnsInAdmissionOrder()
 {
     TestApp app;
     addThree(app.db());
-    studata screen(app.ctx());
+    auto *opened = app.open<studata>(7);
+    QVERIFY(opened);
+    studata &screen = *opened;
     auto *button = findButton(&screen, u"匯入"_s);
     QVERIFY(button && button->isEnabled());
     QCOMPARE(button->toolTip(), u"轉入報名建檔資料(不排准考證號碼)"_s);
@@ -124,7 +130,9 @@ void tst_StudataButtons::checksReturnToTheRow()
 {
     TestApp app;
     addThree(app.db());
-    studata screen(app.ctx());
+    auto *opened = app.open<studata>(7);
+    QVERIFY(opened);
+    studata &screen = *opened;
     auto *button = findButton(&screen, u"維護"_s);
     QVERIFY(button && button->isEnabled());
     QCOMPARE(button->toolTip(), u"特殊維護資料功能"_s);
@@ -137,6 +145,71 @@ void tst_StudataButtons::checksReturnToTheRow()
     QCOMPARE(screen.table().order(), u"regno"_s);
     QCOMPARE(screen.table().recno(), 1);
     QVERIFY2(app.desktop.ok(), qPrintable(app.desktop.failureText()));
+}
+
+namespace {
+
+QStringList rowsOf(const Table &t)
+{
+    QStringList out;
+    for (int r = 1; r <= t.recordCount(); ++r) {
+        QStringList fields;
+        for (int f = 0; f < t.fields().size(); ++f)
+            fields << t.valueAt(r, f).toString();
+        out << fields.join(u'|');
+    }
+    return out;
+}
+
+} // namespace
+
+// The screens whose one button rewrites many rows open with the focus on a control that
+// changes nothing, so a stray Enter or Space on opening them is harmless.
+void tst_StudataButtons::strayKeysChangeNothing()
+{
+    TestApp app;
+    addThree(app.db());
+    auto stu = app.db().open(u"studata1"_s);
+    for (int r = 1; r <= 3; ++r)
+        stu->setValueAt(r, stu->fieldIndex(u"p_cor"), u"4"_s); // the recoding would change it
+    const QStringList before = rowsOf(*stu);
+    auto *screen = app.open<studata>(7);
+    QVERIFY(screen);
+    QTRY_COMPARE(QApplication::focusWidget(), screen->Sltbtn1->editcmd);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCOMPARE(screen->Sltbtn1->mode, 0);
+    QCOMPARE(rowsOf(*stu), before);
+
+    QVERIFY(TestApp::whileModal<utl>(
+        [screen] { screen->utlButton->click(); },
+        [&](utl &u) {
+            QWidget *focus = QApplication::focusWidget();
+            QVERIFY(focus && u.isAncestorOf(focus));
+            QCOMPARE(qobject_cast<QAbstractButton *>(focus)->text(), u"清查重覆報名"_s);
+            QTest::keyClick(focus, Qt::Key_Return);
+            QTest::keyClick(focus, Qt::Key_Space);
+            QVERIFY(app.desktop.messages.isEmpty());
+            QCOMPARE(rowsOf(*stu), before);
+
+            findButton<QRadioButton>(&u, u"部別代碼轉碼"_s)->click();
+            QVERIFY(TestApp::whileModal<minus>(
+                [&u] { findButton(&u, u"執行(&G)"_s)->click(); },
+                [&](minus &m) {
+                    QWidget *at = QApplication::focusWidget();
+                    QVERIFY(at && m.isAncestorOf(at));
+                    QCOMPARE(qobject_cast<QAbstractButton *>(at)->text(), u"結束作業(&X)"_s);
+                    QTest::keyClick(at, Qt::Key_Return);
+                    QVERIFY(m.isVisible());
+                    QCOMPARE(rowsOf(*stu), before);
+                    // Space presses the focused button: it only closes the screen.
+                    QTest::keyClick(at, Qt::Key_Space);
+                    QTRY_VERIFY(!m.isVisible());
+                    QCOMPARE(rowsOf(*stu), before);
+                }));
+        }));
+    QCOMPARE(rowsOf(*stu), before);
+    QVERIFY(app.desktop.messages.isEmpty());
+    VERIFY_DESKTOP(app.desktop);
 }
 
 QTEST_MAIN(tst_StudataButtons)
