@@ -75,6 +75,11 @@ void Shell::start(bool showNotes)
 void Shell::exit()
 {
     m_window.closeScreens();
+    // A change the disk refused earlier is still in memory: one more try, and if the disk
+    // still refuses, the user is told before the program ends rather than finding it gone.
+    const QStringList unsaved = m_session.db->saveAll();
+    for (const QString &why : unsaved)
+        m_ctx.desktop.message(why, MsgIcon::Critical);
     m_session.db->closeAll();
     m_menu->allowClose();
     m_window.finish();

@@ -45,6 +45,7 @@
 #include "common/fonts.h"
 #include "common/settings.h"
 
+#include "data/dbfformat.h"
 #include "data/error.h"
 #include "data/rocdate.h"
 
@@ -510,7 +511,7 @@ QString numberText(double v, int decimals, int width)
 {
     QString s;
     if (decimals >= 0)
-        s = QString::number(v, 'f', decimals);
+        s = Dbf::numberText(v, decimals);
     else if (v == std::floor(v) && std::fabs(v) < 1e15)
         s = QString::number(qint64(v));
     else

@@ -207,6 +207,22 @@ void Database::close(const QString &name)
     m_tables.remove(k);
 }
 
+QStringList Database::saveAll()
+{
+    QStringList failures;
+    for (auto it = m_tables.begin(); it != m_tables.end(); ++it) {
+        Table &t = *it->table;
+        if (!t.hasUnsavedRows())
+            continue;
+        try {
+            t.save();
+        } catch (const Error &e) {
+            failures << e.message();
+        }
+    }
+    return failures;
+}
+
 QStringList Database::closeAll()
 {
     QStringList held;

@@ -73,6 +73,9 @@ public:
     // holds; those stay as they are (the same object is handed out again), so no second
     // object ever works on one file.
     QStringList closeAll();
+    // Writes every row a table still holds back from a refused write, table by table; the
+    // messages of those that still cannot be written (an empty list when all are on disk).
+    QStringList saveAll();
 
 private:
     struct Entry

@@ -6,6 +6,7 @@
 #include "common/workbook.h"
 #include "data/big5.h"
 #include "data/database.h"
+#include "data/dbfformat.h"
 #include "data/error.h"
 #include "data/rocdate.h"
 #include "data/schema.h"
@@ -108,7 +109,7 @@ QString homepageWritten(const QString &regno, double sco1)
     if (sco1 < 0)
         return u"缺考"_s;
     if (sco1 != std::floor(sco1))
-        return QString::number(sco1, 'f', 1).rightJustified(4, u' ');
+        return Dbf::numberText(sco1, 1).rightJustified(4, u' ');
     return QString::number(sco1, 'f', 0).rightJustified(3, u' ');
 }
 

@@ -5,6 +5,7 @@
 #include "common/tablemodel.h"
 #include "data/big5.h"
 #include "data/database.h"
+#include "data/dbfformat.h"
 #include "data/error.h"
 #include "data/rocdate.h"
 #include "data/table.h"
@@ -180,8 +181,9 @@ public:
             const QString text = sdef.type == 'C' ? raw.toString() : shown(raw, sdef);
             QString bad;
             if (!Big5::canEncode(text, &bad))
-                throw Error(Error::Encoding, refusal(recno, column, text,
-                                                     u"有 Big5 無法表示的字「"_s + bad + u"」"_s));
+                throw Error(
+                    Error::Encoding,
+                    refusal(recno, column, text, u"有 Big5 無法表示的字"_s + Big5::quoted(bad)));
             v.text = text;
             break;
         }
@@ -214,8 +216,8 @@ public:
         }
         QString bad;
         if (!Big5::canEncode(text, &bad))
-            throw Error(Error::Encoding,
-                        refusal(recno, column, text, u"有 Big5 無法表示的字「"_s + bad + u"」"_s));
+            throw Error(Error::Encoding, refusal(recno, column, text,
+                                                 u"有 Big5 無法表示的字"_s + Big5::quoted(bad)));
         v.text = text;
         return v;
     }
@@ -261,7 +263,7 @@ private:
             return raw.toBool() ? u"T"_s : u"F"_s;
         case 'N':
         case 'F':
-            return raw.isNull() ? QString() : QString::number(raw.toDouble(), 'f', def.decimals);
+            return raw.isNull() ? QString() : Dbf::numberText(raw.toDouble(), def.decimals);
         default:
             return raw.toString().trimmed();
         }
@@ -337,7 +339,7 @@ ImportResult importCandidates(Database &db, const Table &source, const ImportOpt
         QString bad;
         schoolCode = options.schoolCode.trimmed();
         if (!Big5::canEncode(schoolCode, &bad))
-            throw Error(Error::Encoding, u"學校代碼有 Big5 無法表示的字「"_s + bad + u"」"_s);
+            throw Error(Error::Encoding, u"學校代碼有 Big5 無法表示的字"_s + Big5::quoted(bad));
     }
 
     // Department names by padded code, read once instead of sought per row.

@@ -427,6 +427,55 @@ private Q_SLOTS:
         QVERIFY2(app.desktop.ok(), qPrintable(app.desktop.failureText()));
     }
 
+    // A change the disk refused stays in memory; the exit tries it once more and, when the disk
+    // still refuses, says so instead of ending as if it were saved.
+    void exitTellsOfAChangeTheDiskStillRefuses_data()
+    {
+        QTest::addColumn<bool>("diskBackAtExit");
+        QTest::newRow("disk still full") << false;
+        QTest::newRow("disk has room again") << true;
+    }
+
+    void exitTellsOfAChangeTheDiskStillRefuses()
+    {
+        QFETCH(bool, diskBackAtExit);
+        struct FullDisk : DiskWriter
+        {
+            bool full = true;
+            QString write(QFile &file, qint64 offset, QByteArrayView bytes) override
+            {
+                return full ? u"磁碟已滿"_s : DiskWriter::write(file, offset, bytes);
+            }
+        };
+        TestApp app;
+        const QString path = app.db().pathOf(u"schno"_s);
+        {
+            auto schno = app.db().open(u"schno"_s);
+            auto disk = std::make_shared<FullDisk>();
+            schno->setDiskWriter(disk);
+            QVERIFY_THROWS_EXCEPTION(Error, schno->appendBlank());
+            QVERIFY_THROWS_EXCEPTION(Error, schno->setStr(u"no"_s, u"01"_s));
+            QVERIFY_THROWS_EXCEPTION(Error, schno->setStr(u"name"_s, u"市立大安高工"_s));
+            QVERIFY(schno->hasUnsavedRows());
+            disk->full = !diskBackAtExit;
+        }
+        Shell &shell = app.shell();
+        QTest::mouseClick(shell.menu()->exitButton(), Qt::LeftButton);
+        auto onDisk = Table::open(path);
+        if (diskBackAtExit) {
+            QVERIFY(app.desktop.messages.isEmpty());
+            QCOMPARE(onDisk->count(), 1);
+            onDisk->top();
+            QCOMPARE(onDisk->str(u"name"_s), u"市立大安高工"_s);
+        } else {
+            QCOMPARE(app.desktop.messages.size(), 1);
+            QCOMPARE(app.desktop.lastMessage().icon, MsgIcon::Critical);
+            QVERIFY2(app.desktop.lastMessage().text.contains(u"磁碟已滿"_s),
+                     qPrintable(app.desktop.lastMessage().text));
+            QCOMPARE(onDisk->count(), 0);
+        }
+    }
+
     void startUpNotesAreShownOnceTheWindowIsUp()
     {
         TestApp app;
