@@ -96,8 +96,12 @@ void MainWindow::closeScreens()
 {
     const QList<QMdiSubWindow *> subs = m_area->subWindowList();
     for (QMdiSubWindow *sub : subs) {
-        if (sub != m_menu)
-            delete sub;
+        if (sub == m_menu)
+            continue;
+        // Closed first, so a record form writes the field being edited, as it does when the
+        // user closes it.
+        sub->close();
+        delete sub;
     }
 }
 

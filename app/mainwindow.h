@@ -24,7 +24,8 @@ public:
     QMdiSubWindow *showMenu(QWidget *menu);
     // A modeless screen in its own sub-window; it is deleted when closed.
     QMdiSubWindow *showModeless(QWidget *screen);
-    // Closes and deletes every screen but the menu, at once.
+    // Closes and deletes every screen but the menu, at once; each writes the field being
+    // edited first.
     void closeScreens();
     // The end of the run: the window may close now, and does.
     void finish();
