@@ -97,8 +97,9 @@ private Q_SLOTS:
             {u"公用變數設定", 2, P::Leaf},
             {u"命令視窗", 2, P::Leaf},
             {u"自動配號", 2, P::Leaf},
+            {u"資料還原", 2, P::Leaf},
         };
-        static_assert(std::size(expected) == 44);
+        static_assert(std::size(expected) == 45);
         int i = 0;
         for (const auto &e : expected) {
             QTest::addRow("%d", i)
@@ -119,7 +120,7 @@ private Q_SLOTS:
         int count = 0;
         for (QTreeWidgetItemIterator it(menu.tree()); *it; ++it)
             ++count;
-        QCOMPARE(count, 44);
+        QCOMPARE(count, 45);
 
         QTreeWidgetItem *item = menu.item(index);
         QVERIFY(item);
