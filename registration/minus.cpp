@@ -2,6 +2,7 @@
 
 #include "common/context.h"
 #include "common/desktop.h"
+#include "common/snapshots.h"
 #include "data/database.h"
 #include "data/table.h"
 
@@ -33,6 +34,8 @@ int lowerDivisionCodes(Database &db)
     Table &t = *studata1;
     const int current = t.recno();
     int changed = 0;
+    BulkStep step(db);
+    step.begin(u"部別代碼轉碼"_s, {u"studata1"_s});
     {
         // Screens showing the candidates hear of it once, afterwards.
         const QSignalBlocker quiet(t);
@@ -48,6 +51,7 @@ int lowerDivisionCodes(Database &db)
         }
     }
     Q_EMIT t.rowsChanged();
+    step.finish(changed);
     if (current > 0)
         t.go(current);
     return changed;

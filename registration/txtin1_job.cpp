@@ -1,6 +1,7 @@
 #include "registration/txtin1_job.h"
 
 #include "common/desktop.h"
+#include "common/snapshots.h"
 #include "data/big5.h"
 #include "data/database.h"
 #include "data/error.h"
@@ -411,6 +412,9 @@ ImportResult importCandidates(Database &db, const Table &source, const ImportOpt
                 byKey.insert(key, recno);
         }
     }
+    // Everything is checked; a copy of the candidates to go back to comes before the first write.
+    BulkStep bulk(db);
+    bulk.begin(u"匯入資料"_s, {u"studata1"_s});
     ImportResult result;
     result.rows = total;
     const int deptNameField = target.fieldIndex(u"p_deptname");
@@ -459,6 +463,7 @@ ImportResult importCandidates(Database &db, const Table &source, const ImportOpt
         }
     }
     Q_EMIT target.rowsChanged();
+    bulk.finish(result.rows);
     if (progress)
         progress(total, total, QString());
     return result;

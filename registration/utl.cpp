@@ -2,6 +2,7 @@
 
 #include "common/context.h"
 #include "common/desktop.h"
+#include "common/snapshots.h"
 #include "common/utility.h"
 #include "common/workbook.h"
 #include "data/database.h"
@@ -130,6 +131,8 @@ int checkDuplicateRegnos(Database &db, Desktop &desktop, const QString &appDir)
     const QList<int> rows = walk(t, u"regno"_s);
     int pairs = 0;
     int sheetRow = 2;
+    BulkStep step(db);
+    step.begin(u"准考證重號"_s, {u"studata1"_s});
     {
         // Screens showing the candidates hear of the marks once, afterwards.
         const QSignalBlocker quiet(t);
@@ -150,6 +153,7 @@ int checkDuplicateRegnos(Database &db, Desktop &desktop, const QString &appDir)
         }
     }
     Q_EMIT t.rowsChanged();
+    step.finish(pairs * 2);
     t.top();
     const QString path = wb.saveToOutput(appDir);
     desktop.info(u"全部檢查完畢，有"_s + QString::number(pairs) + u"位准考證號碼重覆"_s);
@@ -164,6 +168,8 @@ int clearDepartmentCodes(Database &db, Desktop &desktop)
     // Opened afresh: no screen's filter applies.
     t.clearFilter();
     int cleared = 0;
+    BulkStep step(db);
+    step.begin(u"清除科別代碼"_s, {u"studata1"_s});
     {
         const QSignalBlocker quiet(t);
         WriteBatch batch(t);
@@ -176,6 +182,7 @@ int clearDepartmentCodes(Database &db, Desktop &desktop)
         }
     }
     Q_EMIT t.rowsChanged();
+    step.finish(cleared);
     t.top();
     desktop.info(u"共清除"_s + rjust(cleared, 6) + u"筆資料"_s);
     return cleared;
