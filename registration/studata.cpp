@@ -558,7 +558,13 @@ void studata::leaveToFirstRow()
 
 void studata::done(int result)
 {
-    leaveToFirstRow();
+    if (!m_left) {
+        // What is being typed belongs to the candidate on the screen, not to the first one.
+        guarded(context().desktop, [this] { commitFocused(); });
+        leaveToFirstRow();
+    }
+    // The controls show the first row from here, so closing writes nothing more into it.
+    refresh();
     basform::done(result);
 }
 

@@ -13,6 +13,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QFileInfo>
+#include <QInputMethodEvent>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -68,6 +70,7 @@ private Q_SLOTS:
     void exportHoldsCandidatesExclusively();
     void importReturnsInAdmissionOrder();
     void checksReturnToTheRow();
+    void closingWritesTheShownCandidate();
 };
 
 void tst_StudataButtons::exportHoldsCandidatesExclusively()
@@ -136,6 +139,36 @@ void tst_StudataButtons::checksReturnToTheRow()
     QCOMPARE(app.desktop.lastMessage().text, u"全部檢查完畢，有0位重覆報名"_s);
     QCOMPARE(screen.table().order(), u"regno"_s);
     QCOMPARE(screen.table().recno(), 1);
+    QVERIFY2(app.desktop.ok(), qPrintable(app.desktop.failureText()));
+}
+
+void tst_StudataButtons::closingWritesTheShownCandidate()
+{
+    TestApp app;
+    addThree(app.db());
+    auto screen = new studata(app.ctx());
+    screen->setAttribute(Qt::WA_DeleteOnClose);
+    screen->show();
+    screen->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(screen));
+    screen->Sltbtn1->editcmd->click();
+    QCOMPARE(screen->nameEdit->text(), u"丙"_s); // the highest admission number
+    screen->nameEdit->setFocus();
+    QTRY_VERIFY(screen->nameEdit->hasFocus());
+    screen->nameEdit->selectAll();
+    QInputMethodEvent im;
+    im.setCommitString(u"丁"_s);
+    QApplication::sendEvent(screen->nameEdit, &im);
+
+    // The close box, with the name still being typed: it lands in the candidate it was typed
+    // for, and the screen leaves the table on its first row.
+    QVERIFY(screen->close());
+    auto stu = app.db().open(u"studata1"_s);
+    QCOMPARE(stu->str(u"regno"), u"0010001"_s);
+    QStringList names;
+    for (int recno : stu->select())
+        names << stu->rowAt(recno).str(u"p_name");
+    QCOMPARE(names, (QStringList{u"甲"_s, u"乙"_s, u"丁"_s}));
     QVERIFY2(app.desktop.ok(), qPrintable(app.desktop.failureText()));
 }
 
