@@ -332,9 +332,15 @@ Snapshot Snapshots::take(const QString &job, const QStringList &tables, const QS
         s.time = existing.first().time.addMSecs(1);
     s.folder = fromFolder.isEmpty() ? QString() : source;
     const QString stem = s.time.toString(u"yyyyMMdd-HHmmss"_s) + u'-' + folderSafe(job);
+    // A name is never used twice, also not one whose snapshot is gone: its line in the log
+    // would say that the new step had ended.
+    QSet<QString> used;
+    const QList<LogEntry> logged = JobLog(m_dataDir).entries();
+    for (const LogEntry &e : logged)
+        used.insert(e.snapshot);
     QDir rootDir(root);
     s.name = stem;
-    for (int n = 2; rootDir.exists(s.name); ++n)
+    for (int n = 2; rootDir.exists(s.name) || used.contains(s.name); ++n)
         s.name = stem + u'-' + QString::number(n);
     if (!rootDir.mkdir(s.name))
         throw Error(Error::WriteFailed, refused + u"無法建立資料夾 "_s +
