@@ -47,8 +47,10 @@ PackResult packFolder(Database &db, const QString &folderText,
                                          u" 是資料還原用的備份，不能重整。"_s);
 
     const QDir dir(folder);
-    // "*.dbf" in any case: files copied in from Windows arrive as PAID.DBF.
-    const QStringList files = dir.entryList({u"*.dbf"_s}, QDir::Files, QDir::Name);
+    // "*.dbf" in any case, listed by name in any case: files copied in from Windows arrive as
+    // PAID.DBF.
+    const QStringList files =
+        dir.entryList({u"*.dbf"_s}, QDir::Files, QDir::Name | QDir::IgnoreCase);
     PackResult result;
     if (files.isEmpty())
         return result;

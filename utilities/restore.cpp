@@ -54,7 +54,7 @@ QString restoredMessage(const Snapshot &s)
         tables << t.name + (t.absent ? u"（當時沒有這個檔案，已移除）"_s
                                      : u"（"_s + QString::number(t.rows) + u" 筆）"_s);
     }
-    return u"已將 "_s + tables.join(u"、"_s) + u" 還原為「"_s + s.job + u"」之前（"_s +
+    return u"已將 "_s + tables.join(u"、"_s) + u"還原為「"_s + s.job + u"」之前（"_s +
            s.shownTime() + u"）的資料。"_s;
 }
 
