@@ -225,6 +225,15 @@ package::package(AppContext &ctx, QWidget *parent)
     m_sources->setText(native(QDir(ctx.appDir).filePath(u"data/*.*"_s)));
     bindLabel(sourcesLabel, m_sources);
     m_output->setMinimumWidth(m_output->fontMetrics().horizontalAdvance(QString(44, u'0')));
+    // A wrapped label is laid out for a width of its own guess; it is given the height its
+    // text takes at the width of the boxes under it, so no line is cut off.
+    {
+        const int margins = 2 * (help->margin() + help->frameWidth()) + 2;
+        const QRect text = help->fontMetrics().boundingRect(
+            QRect(0, 0, m_output->minimumWidth() - margins, 10000), Qt::TextWordWrap, help->text());
+        help->setMinimumHeight(text.height() + margins);
+        help->setMinimumWidth(m_output->minimumWidth());
+    }
 
     m_status->setAccessibleName(u"狀態"_s);
     m_busy->setRange(0, 0); // working, for as long as it takes

@@ -5,12 +5,14 @@
 #include "common/widgets.h"
 #include "data/database.h"
 
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHash>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -25,11 +27,12 @@ QString tableList(const Snapshot &s)
     return s.tableNames().join(u"、"_s);
 }
 
-QString rowCounts(const Snapshot &s)
+// "studata1 120、deptno 30": each table with its rows when the copy was taken.
+QString tablesWithRows(const Snapshot &s)
 {
     QStringList out;
     for (const SnapshotTable &t : s.tables)
-        out << (t.absent ? u"-"_s : QString::number(t.rows));
+        out << t.name + u' ' + (t.absent ? u"-"_s : QString::number(t.rows));
     return out.join(u"、"_s);
 }
 
@@ -101,8 +104,8 @@ restore::restore(AppContext &ctx, QWidget *parent)
     setModal(true);
 
     auto *listLabel = new QLabel(u"[備份資料]"_s, this);
-    m_list->setColumnCount(5);
-    m_list->setHeaderLabels({u"時間"_s, u"作業"_s, u"資料表"_s, u"筆數"_s, u"作業紀錄"_s});
+    m_list->setColumnCount(4);
+    m_list->setHeaderLabels({u"時間"_s, u"作業"_s, u"資料表與筆數"_s, u"作業紀錄"_s});
     m_list->setRootIsDecorated(false);
     m_list->setUniformRowHeights(true);
     m_list->setAlternatingRowColors(true);
@@ -132,7 +135,11 @@ restore::restore(AppContext &ctx, QWidget *parent)
     layout->addWidget(logLabel);
     layout->addWidget(m_log, 2);
     layout->addLayout(buttons);
-    resize(900, 520);
+    // Roomy, but never beyond the screen: the buttons at the bottom right must stay in sight.
+    QSize size(920, 560);
+    if (const QScreen *screen = parent ? parent->screen() : QGuiApplication::primaryScreen())
+        size = size.boundedTo(screen->availableGeometry().size() - QSize(40, 60));
+    resize(size);
     reload();
 }
 
@@ -144,22 +151,24 @@ void restore::reload()
         const QList<LogEntry> entries = JobLog(dataDir).entries();
         QHash<QString, QString> outcome;
         for (const LogEntry &e : entries)
-            outcome.insert(e.snapshot, shownDateTime(e.end) + u" "_s + e.result);
+            outcome.insert(e.snapshot, e.result);
 
         m_list->clear();
         for (const Snapshot &s : std::as_const(m_snapshots)) {
             auto *item = new QTreeWidgetItem(m_list);
             item->setText(0, s.shownTime());
             item->setText(1, s.job);
-            item->setText(2, tableList(s));
-            item->setText(3, rowCounts(s));
-            item->setText(4, outcome.value(s.name, u"沒有紀錄：作業沒有完成"_s));
-            item->setToolTip(2, tableList(s));
-            item->setToolTip(4, item->text(4));
-            item->setTextAlignment(3, Qt::AlignRight | Qt::AlignVCenter);
+            item->setText(2, tablesWithRows(s));
+            item->setText(3, outcome.value(s.name, u"沒有紀錄：作業沒有完成"_s));
+            item->setToolTip(2, item->text(2));
+            item->setToolTip(3, item->text(3));
         }
-        for (int c = 0; c < m_list->columnCount(); ++c)
+        // A reorganisation copies every table: its list is cut here and told in full by the
+        // tooltip, so the log's words keep their room.
+        for (int c = 0; c < m_list->columnCount() - 1; ++c) {
             m_list->resizeColumnToContents(c);
+            m_list->setColumnWidth(c, std::min(m_list->columnWidth(c), 260));
+        }
         if (m_list->topLevelItemCount() > 0)
             m_list->setCurrentItem(m_list->topLevelItem(0));
         m_restore->setEnabled(m_list->currentItem() != nullptr);

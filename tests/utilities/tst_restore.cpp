@@ -112,8 +112,7 @@ void TestRestore::listsTheSnapshotsNewestFirst()
         QStringList header;
         for (int c = 0; c < list->columnCount(); ++c)
             header << list->headerItem()->text(c);
-        QCOMPARE(header,
-                 (QStringList{u"時間"_s, u"作業"_s, u"資料表"_s, u"筆數"_s, u"作業紀錄"_s}));
+        QCOMPARE(header, (QStringList{u"時間"_s, u"作業"_s, u"資料表與筆數"_s, u"作業紀錄"_s}));
         const QList<LogEntry> log = JobLog(app.db().dataDir()).entries();
         for (int i = 0; i < 2; ++i) {
             QTreeWidgetItem *item = list->topLevelItem(i);
@@ -121,11 +120,11 @@ void TestRestore::listsTheSnapshotsNewestFirst()
             for (int c = 0; c < 4; ++c)
                 cells << item->text(c);
             QCOMPARE(cells, (QStringList{snapshots.at(i).shownTime(), snapshots.at(i).job,
-                                         u"studata1"_s, u"3"_s}));
-            QCOMPARE(item->text(4), shownDateTime(log.at(1 - i).end) + u' ' + log.at(1 - i).result);
+                                         u"studata1 3"_s, log.at(1 - i).result}));
         }
         QCOMPARE(list->topLevelItem(0)->text(1), u"匯入資料"_s);
-        QCOMPARE(list->topLevelItem(1)->text(4).section(u' ', 2), u"完成，變更 3 筆"_s);
+        QCOMPARE(list->topLevelItem(0)->text(3), u"完成，變更 1 筆"_s);
+        QCOMPARE(list->topLevelItem(1)->text(3), u"完成，變更 3 筆"_s);
         QCOMPARE(list->currentItem(), list->topLevelItem(0));
         QVERIFY(r->restoreButton()->isEnabled());
         QCOMPARE(r->restoreButton()->text(), u"還原(&R)"_s);
