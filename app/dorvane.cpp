@@ -69,6 +69,7 @@ const QList<MenuEntry> &menuEntries()
         {u"公用變數設定"_s, 2, P::Leaf},
         {u"命令視窗"_s, 2, P::Leaf},
         {u"自動配號"_s, 2, P::Leaf},
+        {u"資料還原"_s, 2, P::Leaf},
     };
     return entries;
 }

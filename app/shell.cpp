@@ -6,6 +6,7 @@
 #include "app/startup.h"
 #include "data/database.h"
 #include "data/error.h"
+#include "utilities/restore.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -30,6 +31,7 @@ void registerAllScreens(ScreenTable &table)
 {
     registerShellScreens(table);
     registerRegistrationScreens(table);
+    registerUtilityScreens(table);
 }
 
 Shell::Shell(Session &session, ScreenTable screens, Desktop *desktop)
@@ -38,6 +40,16 @@ Shell::Shell(Session &session, ScreenTable screens, Desktop *desktop)
                                            session.settings, session.appDir,
                                            &m_window,        {}}
 {
+    m_ctx.closeScreens = [this] { m_window.closeScreens(); };
+    m_ctx.openScreen = [this](int menuIndex) {
+        if (!m_screens.has(menuIndex))
+            return false;
+        if (QMdiSubWindow *open = m_window.screenOf(menuIndex))
+            m_window.bringToFront(open);
+        else
+            guarded(m_ctx.desktop, [&] { m_screens.open(menuIndex, m_ctx); });
+        return true;
+    };
     m_menu = new Dorvane(m_screens, m_ctx);
     m_ctx.showModeless = [this](QWidget *screen) {
         m_window.showModeless(screen, m_menu->opening());
@@ -69,6 +81,8 @@ void Shell::start(bool showNotes)
         const QStringList notes = m_session.notes;
         for (const QString &note : notes)
             m_ctx.desktop.message(note, MsgIcon::Warning);
+        // A bulk step the last run did not finish is told once the window is up.
+        utilities::offerRecovery(m_ctx);
     }
 }
 

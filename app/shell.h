@@ -35,7 +35,8 @@ public:
     Dorvane *menu() const { return m_menu; }
     AppContext &ctx() { return m_ctx; }
 
-    // Maximises the main window and opens the menu in it; then shows the start-up notes.
+    // Maximises the main window and opens the menu in it; then shows the start-up notes and
+    // offers to go back to before a bulk step that the last run did not finish.
     void start(bool showNotes = true);
 
     // The exit button: every open screen closes, every table closes, the window goes.

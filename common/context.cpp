@@ -1,5 +1,7 @@
 #include "common/context.h"
 
+#include "data/database.h"
+
 #include <QDir>
 
 namespace dorvane {
@@ -7,6 +9,13 @@ namespace dorvane {
 QString AppContext::path(const QString &relative) const
 {
     return QDir(appDir).filePath(relative);
+}
+
+QStringList AppContext::closeScreensAndTables()
+{
+    if (closeScreens)
+        closeScreens();
+    return db.closeAll();
 }
 
 void ScreenTable::add(int menuIndex, ScreenFactory factory)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <map>
@@ -23,8 +24,15 @@ struct AppContext
     QWidget *parent = nullptr; // the main window's area, parent of modal dialogs
     // Shows a modeless screen inside the main window, which owns it and closes it at exit.
     std::function<void(QWidget *)> showModeless;
+    // Closes every screen but the menu, each writing the field being edited first.
+    std::function<void()> closeScreens = {};
+    // Opens the screen of a line of the main menu; false when this build has none for it.
+    std::function<bool(int menuIndex)> openScreen = {};
 
     QString path(const QString &relative) const; // appDir joined with a relative name
+    // Every screen closes and every table is let go of, as the menu's exit does, so that a
+    // job may work on the table files themselves. Returns the tables somebody still holds.
+    QStringList closeScreensAndTables();
 };
 
 // Opens one screen (a modal one runs until it closes, a modeless one is shown and returns).
@@ -44,5 +52,6 @@ private:
 
 // Each subsystem's registration function (registration/screens.cpp, ...).
 void registerRegistrationScreens(ScreenTable &table);
+void registerUtilityScreens(ScreenTable &table);
 
 } // namespace dorvane

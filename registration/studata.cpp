@@ -50,6 +50,10 @@ namespace {
 // The label panel of a senior candidate.
 const QColor seniorColour(255, 221, 140);
 
+// The main menu's lines of the reorganise and backup screens.
+constexpr int packScreen = 39;
+constexpr int backupScreen = 40;
+
 QLabel *display(QWidget *parent, int minChars = 6)
 {
     auto *l = new QLabel(parent);
@@ -438,8 +442,17 @@ studata::studata(AppContext &ctx) : basform(ctx, u"studata1"_s, u"regno"_s)
         refresh();
     });
     commandButton = button(u"命令"_s, u"使用命令視窗"_s, [] {});
-    backupButton = button(u"備份"_s, u"將資料檔壓縮備份(放在\\mirva\\data)"_s, [] {});
-    packButton = button(u"重整"_s, u"重整報名資料檔(pack)"_s, [] {});
+    backupButton = button(u"備份"_s, u"將資料檔壓縮備份(放在\\mirva\\data)"_s, [this] {
+        context().openScreen(backupScreen);
+        exitcmdClick();
+    });
+    packButton = button(u"重整"_s, u"重整報名資料檔(pack)"_s, [this] {
+        // The reorganisation closes every screen, this one too (as "離開" would), and works on
+        // the table files once nobody holds them: it opens when this click is over.
+        AppContext *ctx = &context();
+        QTimer::singleShot(0, ctx->parent ? static_cast<QObject *>(ctx->parent) : qApp,
+                           [ctx] { ctx->openScreen(packScreen); });
+    });
     auto tool = [this](const QString &tip, QStyle::StandardPixmap icon, auto action) {
         auto *b = new QToolButton(body());
         b->setIcon(style()->standardIcon(icon));
@@ -477,8 +490,10 @@ studata::studata(AppContext &ctx) : basform(ctx, u"studata1"_s, u"regno"_s)
     statusRow->addWidget(statusText);
     page->addLayout(statusRow);
 
-    for (QPushButton *b : {commandButton, backupButton, packButton})
-        keepDisabled(b, true);
+    keepDisabled(commandButton, true);
+    // Without a main menu to open them from (a screen run on its own) there is nothing to open.
+    for (QPushButton *b : {backupButton, packButton})
+        keepDisabled(b, !ctx.openScreen);
 
     // Other screens move the shared table too (the print options list the candidates and leave
     // studata1 on its first row): the screen then shows the row the table is on, so what is

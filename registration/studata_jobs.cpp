@@ -2,6 +2,7 @@
 
 #include "common/bulkchange.h"
 #include "common/desktop.h"
+#include "common/snapshots.h"
 #include "common/utility.h"
 #include "common/workbook.h"
 #include "data/big5.h"
@@ -174,6 +175,8 @@ bool clearAllDeptCodes(Desktop &desktop, Table &stu)
     if (!desktop.ask(u"您確定要清除所有的科別代碼?"_s, MsgIcon::Information))
         return false;
     int count = 0;
+    BulkStep step(stu);
+    step.begin(u"清除科別代碼"_s, {stu.name()});
     {
         BulkChange bulk(stu);
         const int field = stu.fieldIndex(u"p_deptno");
@@ -184,6 +187,7 @@ bool clearAllDeptCodes(Desktop &desktop, Table &stu)
             }
         }
     }
+    step.finish(count);
     desktop.info(u"共清除"_s + rjust(count, 6) + u"筆"_s);
     return true;
 }
@@ -193,14 +197,20 @@ bool clearAllMarks(Desktop &desktop, Table &stu)
     if (!desktop.ask(u"您確定要消除所有記號"_s, MsgIcon::Information, u"消除記號視窗"_s))
         return false;
     const int current = stu.recno();
+    int count = 0;
+    BulkStep step(stu);
+    step.begin(u"消除記號"_s, {stu.name()});
     {
         BulkChange bulk(stu);
         const int field = stu.fieldIndex(u"mark");
         for (int recno : stu.select()) {
-            if (!stu.rowAt(recno).isBlank(u"mark"))
+            if (!stu.rowAt(recno).isBlank(u"mark")) {
                 stu.setValueAt(recno, field, QString());
+                ++count;
+            }
         }
     }
+    step.finish(count);
     desktop.info(u"所有記號已清除"_s);
     // Under the mark filter the remembered row is no longer shown; the first row is then.
     goBack(stu, current);
@@ -209,16 +219,22 @@ bool clearAllMarks(Desktop &desktop, Table &stu)
 
 void tidyTelephones(Desktop &desktop, Table &stu)
 {
+    int count = 0;
+    BulkStep step(stu);
+    step.begin(u"電話整理"_s, {stu.name()});
     {
         BulkChange bulk(stu);
         for (int recno : stu.select()) {
             const QString tel = stu.rowAt(recno).str(u"p_tel");
             QString tidy = tel;
             tidy.remove(u'(').remove(u')').remove(u'-');
-            if (tidy != tel)
+            if (tidy != tel) {
                 put(stu, recno, u"p_tel"_s, tidy);
+                ++count;
+            }
         }
     }
+    step.finish(count);
     stu.top();
     desktop.info(u"處理完畢!"_s);
 }
@@ -226,6 +242,8 @@ void tidyTelephones(Desktop &desktop, Table &stu)
 void removeNameBlanks(Desktop &desktop, Table &stu)
 {
     int count = 0;
+    BulkStep step(stu);
+    step.begin(u"消除姓名空白"_s, {stu.name()});
     {
         BulkChange bulk(stu);
         for (int recno : stu.select()) {
@@ -238,6 +256,7 @@ void removeNameBlanks(Desktop &desktop, Table &stu)
             }
         }
     }
+    step.finish(count);
     stu.top();
     desktop.info(u"共消除"_s + rjust(count, 6) + u"筆資料的空白鍵"_s);
 }

@@ -2,6 +2,7 @@
 
 #include "common/bulkchange.h"
 #include "common/desktop.h"
+#include "common/snapshots.h"
 #include "common/tablemodel.h"
 #include "data/big5.h"
 #include "data/database.h"
@@ -429,6 +430,9 @@ ImportResult importCandidates(Database &db, const Table &source, const ImportOpt
                 byKey.insert(key, recno);
         }
     }
+    // Everything is checked; a copy of the candidates to go back to comes before the first write.
+    BulkStep journal(db);
+    journal.begin(u"匯入資料"_s, {u"studata1"_s});
     ImportResult result;
     result.rows = total;
     result.cutShort = source.truncationNote();
@@ -478,6 +482,7 @@ ImportResult importCandidates(Database &db, const Table &source, const ImportOpt
                 target.go(recno);
         }
     }
+    journal.finish(result.rows);
     if (progress)
         progress(total, total, QString());
     return result;

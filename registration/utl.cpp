@@ -3,6 +3,7 @@
 #include "common/bulkchange.h"
 #include "common/context.h"
 #include "common/desktop.h"
+#include "common/snapshots.h"
 #include "common/utility.h"
 #include "common/workbook.h"
 #include "data/database.h"
@@ -131,6 +132,8 @@ int checkDuplicateRegnos(Database &db, Desktop &desktop, const QString &appDir)
     std::shared_ptr<Table> studata1 = db.open(u"studata1"_s);
     Table &t = *studata1;
     int pairs = 0;
+    BulkStep step(db);
+    step.begin(u"准考證重號"_s, {u"studata1"_s});
     {
         const EveryRow all(t);
         const QList<int> rows = walk(t, u"regno"_s);
@@ -152,6 +155,7 @@ int checkDuplicateRegnos(Database &db, Desktop &desktop, const QString &appDir)
             ++pairs;
         }
     }
+    step.finish(pairs * 2);
     const QString path = wb.saveToOutput(appDir);
     desktop.info(u"全部檢查完畢，有"_s + QString::number(pairs) + u"位准考證號碼重覆"_s);
     desktop.showWorkbook(path);
@@ -163,6 +167,8 @@ int clearDepartmentCodes(Database &db, Desktop &desktop)
     std::shared_ptr<Table> studata1 = db.open(u"studata1"_s);
     Table &t = *studata1;
     int cleared = 0;
+    BulkStep step(db);
+    step.begin(u"清除科別代碼"_s, {u"studata1"_s});
     {
         // As if opened afresh: no screen's filter applies.
         const EveryRow all(t);
@@ -175,6 +181,7 @@ int clearDepartmentCodes(Database &db, Desktop &desktop)
             ++cleared;
         }
     }
+    step.finish(cleared);
     desktop.info(u"共清除"_s + rjust(cleared, 6) + u"筆資料"_s);
     return cleared;
 }

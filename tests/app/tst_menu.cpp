@@ -221,8 +221,9 @@ private Q_SLOTS:
             {u"公用變數設定", 2, P::Leaf},
             {u"命令視窗", 2, P::Leaf},
             {u"自動配號", 2, P::Leaf},
+            {u"資料還原", 2, P::Leaf},
         };
-        static_assert(std::size(expected) == 44);
+        static_assert(std::size(expected) == 45);
         int i = 0;
         for (const auto &e : expected) {
             QTest::addRow("%d", i)
@@ -242,7 +243,7 @@ private Q_SLOTS:
         int count = 0;
         for (QTreeWidgetItemIterator it(menu.tree()); *it; ++it)
             ++count;
-        QCOMPARE(count, 44);
+        QCOMPARE(count, 45);
 
         QTreeWidgetItem *item = menu.item(index);
         QVERIFY(item);
@@ -589,7 +590,10 @@ private Q_SLOTS:
               {u"regno"_s, u"p_name"_s},
               {u"1030009"_s, u"王大同"_s},
               {u"1030010"_s, u"陳美"_s}}},
+            {39, {u"資料重整視窗", true, {}, {}, {}}},
+            {40, {u"資料打包視窗", true, {}, {}, {}}},
             {41, {u"公用變數設定", false, {u"s_year"_s}, {u"97"_s}, {}}},
+            {44, {u"資料還原", true, {}, {}, {}}},
         };
         for (int i = 0; i < menuEntries().size(); ++i) {
             const auto it = screens.find(i);

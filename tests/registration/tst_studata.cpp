@@ -436,11 +436,11 @@ void TestStudata::opensOnLastRowAndLeavesOnFirst()
     QVERIFY(form->labelPanel->palette().color(QPalette::Window) != senior);
 
     // The first switch to edit mode enables the status cancel button; browse mode keeps it,
-    // and the screens that are not there yet stay disabled.
+    // and a screen that is not there yet stays disabled while the reorganisation is there.
     form->Sltbtn1->editcmd->click();
     QVERIFY(form->spcButton->isEnabled());
     QVERIFY(!form->commandButton->isEnabled());
-    QVERIFY(!form->packButton->isEnabled());
+    QVERIFY(form->packButton->isEnabled());
     QVERIFY(form->importButton->isEnabled() && form->exportButton->isEnabled() &&
             form->utlButton->isEnabled());
     form->spcGroup->button(2)->click();

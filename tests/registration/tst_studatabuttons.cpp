@@ -14,6 +14,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QFileInfo>
+#include <QInputMethodEvent>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -70,6 +72,7 @@ private Q_SLOTS:
     void importReturnsInAdmissionOrder();
     void checksReturnToTheRow();
     void strayKeysChangeNothing();
+    void closingWritesTheShownCandidate();
 };
 
 void tst_StudataButtons::exportHoldsCandidatesExclusively()
@@ -210,6 +213,33 @@ void tst_StudataButtons::strayKeysChangeNothing()
     QCOMPARE(rowsOf(*stu), before);
     QVERIFY(app.desktop.messages.isEmpty());
     VERIFY_DESKTOP(app.desktop);
+}
+
+void tst_StudataButtons::closingWritesTheShownCandidate()
+{
+    TestApp app;
+    addThree(app.db());
+    auto *screen = app.open<studata>(7);
+    QVERIFY(screen);
+    screen->Sltbtn1->editcmd->click();
+    QCOMPARE(screen->nameEdit->text(), u"丙"_s); // the highest admission number
+    screen->nameEdit->setFocus();
+    QTRY_VERIFY(screen->nameEdit->hasFocus());
+    screen->nameEdit->selectAll();
+    QInputMethodEvent im;
+    im.setCommitString(u"丁"_s);
+    QApplication::sendEvent(screen->nameEdit, &im);
+
+    // The close box, with the name still being typed: it lands in the candidate it was typed
+    // for, and the screen leaves the table on its first row.
+    app.clickCloseBox(screen);
+    auto stu = app.db().open(u"studata1"_s);
+    QCOMPARE(stu->str(u"regno"), u"0010001"_s);
+    QStringList names;
+    for (int recno : stu->select())
+        names << stu->rowAt(recno).str(u"p_name");
+    QCOMPARE(names, (QStringList{u"甲"_s, u"乙"_s, u"丁"_s}));
+    QVERIFY2(app.desktop.ok(), qPrintable(app.desktop.failureText()));
 }
 
 QTEST_MAIN(tst_StudataButtons)
