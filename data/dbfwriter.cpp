@@ -3,12 +3,7 @@
 #include "data/dbfformat.h"
 #include "data/error.h"
 #include "data/files.h"
-
-#include <cstdio>
-
-#ifdef Q_OS_UNIX
-#include <unistd.h>
-#endif
+#include "data/platform.h"
 
 using namespace Qt::StringLiterals;
 
@@ -106,14 +101,11 @@ void DbfWriter::commit()
     d->write(d->head.left(Dbf::HeaderSize));
     if (!d->out.flush())
         throw d->failure(u"磁碟已滿或無法寫入"_s);
-#ifdef Q_OS_UNIX
     // On the disk before it replaces the old file, so a crash leaves the one or the other.
-    if (::fsync(d->out.handle()) != 0)
+    if (!Platform::syncToDisk(d->out))
         throw d->failure(u"磁碟已滿或無法寫入"_s);
-#endif
     d->out.close();
-    if (std::rename(QFile::encodeName(d->out.fileName()).constData(),
-                    QFile::encodeName(d->target).constData()) != 0)
+    if (!Platform::replaceFile(d->out.fileName(), d->target))
         throw d->failure(u"無法以新檔取代舊檔"_s);
     d->committed = true;
     Dbf::removeCpg(d->target);
