@@ -84,6 +84,11 @@ Table &DbfWriter::appendBlank()
     return *d->row;
 }
 
+FieldRef DbfWriter::ref(QStringView name) const
+{
+    return d->row->ref(name);
+}
+
 int DbfWriter::count() const
 {
     return d->count;

@@ -190,12 +190,7 @@ double FieldCodec::num(const FieldDef &f, QByteArrayView b)
 {
     if (f.type == 'M')
         return 0;
-    const QByteArray t = b.toByteArray().trimmed();
-    if (t.isEmpty())
-        return 0;
-    bool ok = false;
-    const double v = t.toDouble(&ok);
-    return ok ? v : 0;
+    return parseNumber(b);
 }
 
 QDate FieldCodec::date(QByteArrayView b)

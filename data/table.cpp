@@ -45,6 +45,32 @@ void Table::Impl::checkIndex(int fi) const
                     u"資料表 %1 沒有第 %2 個欄位"_s.arg(tableName()).arg(fi + 1));
 }
 
+void Table::Impl::refuse(const FieldRef &f) const
+{
+    if (!f.isValid())
+        throw Error(Error::NoSuchField, u"資料表 %1 的欄位未指定"_s.arg(tableName()));
+    if (f.m_table != tableName())
+        throw Error(Error::NoSuchField, u"欄位 %1 屬於資料表 %2，不能用在資料表 %3"_s.arg(
+                                            f.m_name, f.m_table, tableName()));
+    throw Error(Error::NoSuchField,
+                u"欄位 %1 取自資料表 %2 的另一次開啟，請在這次開啟的資料表上重新取得"_s.arg(
+                    f.m_name, tableName()));
+}
+
+FieldRef Table::Impl::makeRef(int fi) const
+{
+    FieldRef f;
+    f.m_serial = serial;
+    f.m_index = fi;
+    f.m_offset = layout.offset(fi);
+    f.m_width = field(fi).width;
+    f.m_decimals = field(fi).decimals;
+    f.m_type = field(fi).type;
+    f.m_name = field(fi).name;
+    f.m_table = tableName();
+    return f;
+}
+
 void Table::Impl::indexFields()
 {
     tagsOfField = QList<QList<int>>(layout.size());
@@ -116,6 +142,11 @@ int Table::fieldIndex(QStringView name) const
 const FieldDef &Table::field(QStringView name) const
 {
     return d->layout.fields()[d->fieldOrThrow(name)];
+}
+
+FieldRef Table::ref(QStringView name) const
+{
+    return d->makeRef(d->fieldOrThrow(name));
 }
 
 QByteArray Table::codePage() const
@@ -300,6 +331,105 @@ void Table::setValue(QStringView field, const QVariant &value)
 {
     const int r = d->currentRecord();
     const int fi = d->fieldOrThrow(field);
+    d->putField(r, fi, d->text.valueBytes(d->field(fi), value));
+}
+
+QString Table::str(const FieldRef &field) const
+{
+    const int fi = d->fieldOf(field);
+    return d->str(d->currentRecord(), fi);
+}
+
+QString Table::padded(const FieldRef &field) const
+{
+    const int fi = d->fieldOf(field);
+    return d->padded(d->currentRecord(), fi);
+}
+
+double Table::num(const FieldRef &field) const
+{
+    const int fi = d->fieldOf(field);
+    return d->num(d->currentRecord(), fi);
+}
+
+int Table::integer(const FieldRef &field) const
+{
+    return qRound(num(field));
+}
+
+QDate Table::date(const FieldRef &field) const
+{
+    const int fi = d->fieldOf(field);
+    return d->date(d->currentRecord(), fi);
+}
+
+bool Table::logical(const FieldRef &field) const
+{
+    const int fi = d->fieldOf(field);
+    return d->logical(d->currentRecord(), fi);
+}
+
+bool Table::isBlank(const FieldRef &field) const
+{
+    const int fi = d->fieldOf(field);
+    return d->blank(d->currentRecord(), fi);
+}
+
+QVariant Table::value(const FieldRef &field) const
+{
+    const int fi = d->fieldOf(field);
+    return d->value(d->currentRecord(), fi);
+}
+
+void Table::setStr(const FieldRef &field, const QString &value)
+{
+    const int fi = d->fieldOf(field);
+    const int r = d->currentRecord();
+    d->putField(r, fi, d->text.valueBytes(d->field(fi), QVariant(value)));
+}
+
+void Table::setNum(const FieldRef &field, double value)
+{
+    const int fi = d->fieldOf(field);
+    const int r = d->currentRecord();
+    const char t = d->field(fi).type;
+    if (t == 'N' || t == 'F')
+        d->putField(r, fi, FieldCodec::numberBytes(d->field(fi), value));
+    else if (t == 'C')
+        d->putField(r, fi, d->text.textBytes(d->field(fi), QString::number(value)));
+    else
+        throw Error(Error::BadValue, u"欄位 %1 不是數值欄位"_s.arg(d->field(fi).name));
+}
+
+void Table::setDate(const FieldRef &field, const QDate &value)
+{
+    const int fi = d->fieldOf(field);
+    const int r = d->currentRecord();
+    if (d->field(fi).type != 'D')
+        throw Error(Error::BadValue, u"欄位 %1 不是日期欄位"_s.arg(d->field(fi).name));
+    d->putField(r, fi, FieldCodec::dateBytes(d->field(fi), value));
+}
+
+void Table::setLogical(const FieldRef &field, bool value)
+{
+    const int fi = d->fieldOf(field);
+    const int r = d->currentRecord();
+    if (d->field(fi).type != 'L')
+        throw Error(Error::BadValue, u"欄位 %1 不是是非欄位"_s.arg(d->field(fi).name));
+    d->putField(r, fi, value ? "T" : "F");
+}
+
+void Table::setBlank(const FieldRef &field)
+{
+    const int fi = d->fieldOf(field);
+    const int r = d->currentRecord();
+    d->putField(r, fi, QByteArray(d->field(fi).width, ' '));
+}
+
+void Table::setValue(const FieldRef &field, const QVariant &value)
+{
+    const int fi = d->fieldOf(field);
+    const int r = d->currentRecord();
     d->putField(r, fi, d->text.valueBytes(d->field(fi), value));
 }
 

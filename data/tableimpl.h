@@ -62,6 +62,16 @@ struct Table::Impl
     int fieldOrThrow(QStringView name) const;
     void checkIndex(int fi) const;
 
+    // The index of a field by handle; a handle of another table object is refused.
+    int fieldOf(const FieldRef &f) const
+    {
+        if (f.m_serial != serial)
+            refuse(f);
+        return f.m_index;
+    }
+    [[noreturn]] void refuse(const FieldRef &f) const;
+    FieldRef makeRef(int fi) const;
+
     QString str(int r, int fi) const { return text.str(field(fi), bytes(r, fi)); }
     QString padded(int r, int fi) const { return text.padded(field(fi), bytes(r, fi)); }
     bool blank(int r, int fi) const { return FieldCodec::blank(field(fi), bytes(r, fi)); }
