@@ -14,65 +14,10 @@ using namespace Qt::StringLiterals;
 
 namespace dorvane {
 
-namespace {
-
-bool isSpace(char c)
+double parseNumberSlowly(QByteArrayView bytes)
 {
-    // What QByteArray::trimmed() takes away.
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-constexpr double powersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                  1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                  1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-
-} // namespace
-
-double parseNumber(QByteArrayView bytes)
-{
-    const char *p = bytes.data();
-    const char *end = p + bytes.size();
-    while (p < end && isSpace(*p))
-        ++p;
-    while (end > p && isSpace(end[-1]))
-        --end;
-    if (p == end)
-        return 0;
-    // The usual case, digits with a point: at most 15 significant digits and a power of ten
-    // that a double holds exactly, so one division rounds as the decimal text does.
-    const char *s = p;
-    const bool negative = *s == '-';
-    if (*s == '-' || *s == '+')
-        ++s;
-    quint64 mantissa = 0;
-    int significant = 0;
-    int decimals = 0;
-    bool point = false;
-    bool digits = false;
-    for (; s < end; ++s) {
-        const char c = *s;
-        if (c >= '0' && c <= '9') {
-            digits = true;
-            if (point)
-                ++decimals;
-            if (mantissa == 0 && c == '0')
-                continue;
-            if (++significant > 15)
-                break;
-            mantissa = mantissa * 10 + quint64(c - '0');
-        } else if (c == '.' && !point) {
-            point = true;
-        } else {
-            break;
-        }
-    }
-    if (s == end && digits && decimals < int(std::size(powersOfTen))) {
-        const double v = double(mantissa) / powersOfTen[decimals];
-        return negative ? -v : v;
-    }
-    // Exponents, long digit runs and what is no number: Qt's reading, in place.
     bool ok = false;
-    const double v = QByteArrayView(p, end - p).toDouble(&ok);
+    const double v = bytes.trimmed().toDouble(&ok);
     return ok ? v : 0;
 }
 

@@ -2,8 +2,6 @@
 
 #include "data/tableimpl.h"
 
-#include <cstring>
-
 using namespace Qt::StringLiterals;
 
 namespace dorvane {
@@ -19,7 +17,7 @@ RowMatch &RowMatch::add(const FieldRef &field, Test::Kind kind, double value, bo
         throw Error(Error::BadValue, u"欄位 %1 不是數值欄位"_s.arg(field.m_name));
     if (!number && type != 'C')
         throw Error(Error::BadValue, u"欄位 %1 不是文字欄位"_s.arg(field.m_name));
-    m_tests.push_back({kind, field.m_offset, field.m_width, value, {}});
+    m_tests.push_back({kind, field.m_offset, field.m_width, value, {}, {}});
     return *this;
 }
 
@@ -54,27 +52,28 @@ RowMatch &RowMatch::equals(const FieldRef &field, QStringView text)
     if (!possible || bytes.size() > field.m_width)
         m_never = true;
     m_tests.back().text = bytes;
+    m_tests.back().padded = bytes.leftJustified(field.m_width, ' ', true);
     return *this;
 }
 
-bool RowMatch::operator()(const Row &row) const
+inline bool RowMatch::test(const char *record) const
 {
-    const Table::Impl &d = *row.table().d;
-    if (d.serial != m_serial)
-        throw Error(Error::NoSuchField, u"這個條件屬於資料表 %1，不能用在資料表 %2"_s.arg(
-                                            m_table->d->tableName(), d.tableName()));
-    d.checkRecord(row.recno());
-    if (m_never)
-        return false;
-    const char *rec = d.rec(row.recno());
     for (const Test &t : m_tests) {
-        const char *p = rec + t.offset;
+        const char *p = record + t.offset;
         switch (t.kind) {
         case Test::Text: {
+            // Fields are short: a loop beats a library call. The usual padding is blanks.
+            const char *want = t.padded.constData();
+            int i = 0;
+            while (i < t.width && p[i] == want[i])
+                ++i;
+            if (i == t.width)
+                break;
+            // Padded with NULs by another writer, perhaps.
             const qsizetype n = t.text.size();
-            if (std::memcmp(p, t.text.constData(), size_t(n)) != 0)
+            if (i < n)
                 return false;
-            for (qsizetype i = n; i < t.width; ++i) {
+            for (; i < t.width; ++i) {
                 if (!isBlankByte(p[i]))
                     return false;
             }
@@ -97,9 +96,61 @@ bool RowMatch::operator()(const Row &row) const
     return true;
 }
 
+void RowMatch::checkTable(const Table &table) const
+{
+    if (table.d->serial != m_serial)
+        throw Error(Error::NoSuchField, u"這個條件屬於資料表 %1，不能用在資料表 %2"_s.arg(
+                                            m_table->d->tableName(), table.d->tableName()));
+}
+
+bool RowMatch::operator()(const Row &row) const
+{
+    checkTable(row.table());
+    const Table::Impl &d = *row.table().d;
+    d.checkRecord(row.recno());
+    return !m_never && test(d.rec(row.recno()));
+}
+
 RowMatch::operator RowFilter() const
 {
     return [match = *this](const Row &row) { return match(row); };
+}
+
+int Table::count(const RowMatch &condition) const
+{
+    condition.checkTable(*this);
+    d->attach();
+    if (condition.m_never)
+        return 0;
+    int n = 0;
+    if (!d->filter && (d->active < 0 || !d->tags[size_t(d->active)].def.unique)) {
+        // The order does not change a count: the records as they lie.
+        for (int r = 1; r <= d->store.count; ++r) {
+            const char *rec = d->rec(r);
+            if (rec[0] != Dbf::Deleted && condition.test(rec))
+                ++n;
+        }
+        return n;
+    }
+    d->forEachVisible([&](int r) {
+        if (condition.test(d->rec(r)))
+            ++n;
+    });
+    return n;
+}
+
+QList<int> Table::select(const RowMatch &condition) const
+{
+    condition.checkTable(*this);
+    d->attach();
+    QList<int> rows;
+    if (condition.m_never)
+        return rows;
+    d->forEachVisible([&](int r) {
+        if (condition.test(d->rec(r)))
+            rows.append(r);
+    });
+    return rows;
 }
 
 } // namespace dorvane

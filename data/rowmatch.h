@@ -39,13 +39,18 @@ public:
     operator RowFilter() const;
 
 private:
+    friend class Table;
+    bool test(const char *record) const; // the record's bytes, deletion flag first
+    void checkTable(const Table &table) const;
+
     struct Test
     {
         enum Kind { Equal, AtLeast, Below, Text } kind;
         int offset;
         int width;
         double number;
-        QByteArray text;
+        QByteArray text;   // the text's bytes
+        QByteArray padded; // the same with blanks to the field's width, as written here
     };
     RowMatch &add(const FieldRef &field, Test::Kind kind, double value, bool number);
 

@@ -16,6 +16,7 @@
 namespace dorvane {
 
 class Table;
+class RowMatch;
 
 // A read-only view of one record, handed to filters and scans.
 class Row
@@ -133,6 +134,9 @@ public:
     int count() const;
     int count(const RowFilter &condition) const;
     QList<int> select(const RowFilter &condition = {}) const; // a snapshot of record numbers
+    // The same under a condition over field handles, reading only the bytes it tests.
+    int count(const RowMatch &condition) const;
+    QList<int> select(const RowMatch &condition) const;
     int recordCount() const; // physical rows including deleted ones
 
     // The current row's fields (throws Error(BadValue) when there is no current row).
