@@ -17,7 +17,7 @@ RowMatch &RowMatch::add(const FieldRef &field, Test::Kind kind, double value, bo
         throw Error(Error::BadValue, u"欄位 %1 不是數值欄位"_s.arg(field.m_name));
     if (!number && type != 'C')
         throw Error(Error::BadValue, u"欄位 %1 不是文字欄位"_s.arg(field.m_name));
-    m_tests.push_back({kind, field.m_offset, field.m_width, value, {}, {}});
+    m_tests.push_back({kind, fi, field.m_offset, field.m_width, value, {}, {}, {}});
     return *this;
 }
 
@@ -52,6 +52,7 @@ RowMatch &RowMatch::equals(const FieldRef &field, QStringView text)
     if (!possible || bytes.size() > field.m_width)
         m_never = true;
     m_tests.back().text = bytes;
+    m_tests.back().want = text.toString();
     m_tests.back().padded = bytes.leftJustified(field.m_width, ' ', true);
     return *this;
 }
@@ -69,14 +70,17 @@ inline bool RowMatch::test(const char *record) const
                 ++i;
             if (i == t.width)
                 break;
-            // Padded with NULs by another writer, perhaps.
+            // Padded with NULs by another writer, perhaps, or ending in half a character that
+            // str() leaves out.
             const qsizetype n = t.text.size();
             if (i < n)
                 return false;
             for (; i < t.width; ++i) {
                 if (!isBlankByte(p[i]))
-                    return false;
+                    break;
             }
+            if (i < t.width && m_table->d->str(record, t.field) != t.want)
+                return false;
             break;
         }
         case Test::Equal:

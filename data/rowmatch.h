@@ -27,9 +27,10 @@ public:
 
     // A number field whose value, as num() reads it (blank is 0), equals value.
     RowMatch &equals(const FieldRef &field, double value);
-    // A text field whose text, as str() gives it, equals text: the stored bytes are those of
-    // text in the table's code page followed by blanks only. A text with blanks at its end, one
-    // wider than the field or one the code page cannot hold matches no row.
+    // A text field whose text, as str() gives it, equals text: the stored bytes begin with
+    // those of text in the table's code page (only such rows are decoded, and only when more
+    // than blanks follow). A text with blanks at its end, one wider than the field or one the
+    // code page cannot hold matches no row.
     RowMatch &equals(const FieldRef &field, QStringView text);
     // A number field at least value / below value (blank is 0).
     RowMatch &atLeast(const FieldRef &field, double value);
@@ -46,11 +47,13 @@ private:
     struct Test
     {
         enum Kind { Equal, AtLeast, Below, Text } kind;
+        int field;
         int offset;
         int width;
         double number;
         QByteArray text;   // the text's bytes
         QByteArray padded; // the same with blanks to the field's width, as written here
+        QString want;      // the text itself
     };
     RowMatch &add(const FieldRef &field, Test::Kind kind, double value, bool number);
 

@@ -73,6 +73,10 @@ struct Table::Impl
     FieldRef makeRef(int fi) const;
 
     QString str(int r, int fi) const { return text.str(field(fi), bytes(r, fi)); }
+    QString str(const char *record, int fi) const
+    {
+        return text.str(field(fi), QByteArrayView(record + layout.offset(fi), field(fi).width));
+    }
     QString padded(int r, int fi) const { return text.padded(field(fi), bytes(r, fi)); }
     bool blank(int r, int fi) const { return FieldCodec::blank(field(fi), bytes(r, fi)); }
     double num(int r, int fi) const { return FieldCodec::num(field(fi), bytes(r, fi)); }

@@ -408,6 +408,11 @@ void TestTable::handleReadsAgreeWithNames()
         QCOMPARE(r.isBlank(h), r.isBlank(each.name));
         QCOMPARE(r.value(h), r.value(each.name));
     }
+    // A condition over the handle finds the row by what it reads.
+    if (f.type() == 'C')
+        QCOMPARE(t->count(RowMatch(*t).equals(f, text)), 1);
+    else if (f.type() == 'N')
+        QCOMPARE(t->count(RowMatch(*t).equals(f, number)), 1);
 }
 
 void TestTable::handleOfAnotherTableIsRefused_data()
