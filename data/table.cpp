@@ -149,6 +149,12 @@ FieldRef Table::ref(QStringView name) const
     return d->makeRef(d->fieldOrThrow(name));
 }
 
+FieldRef Table::ref(int fieldIndex) const
+{
+    d->checkIndex(fieldIndex);
+    return d->makeRef(fieldIndex);
+}
+
 QByteArray Table::codePage() const
 {
     return d->text.codec();

@@ -95,6 +95,7 @@ public:
     // A handle on the field for reads and writes without a lookup (bulk work resolves its
     // fields once); throws Error(NoSuchField).
     FieldRef ref(QStringView name) const;
+    FieldRef ref(int fieldIndex) const; // the field at the index in fields()
     QByteArray codePage() const; // the codec the file's text is read with, e.g. "windows-950"
 
     // Orders: named tags; an empty name is record-number order.
@@ -265,8 +266,9 @@ public:
     Table &appendBlank();
     // A handle on a field of the rows appended, good for every row of this writer.
     FieldRef ref(QStringView name) const;
-    int count() const; // rows appended
-    void commit();     // throws Error(WriteFailed); the target is left as it was then
+    FieldRef ref(int fieldIndex) const; // the field at the index in fields()
+    int count() const;                  // rows appended
+    void commit(); // throws Error(WriteFailed); the target is left as it was then
 
 private:
     struct Impl;
