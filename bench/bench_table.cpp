@@ -314,6 +314,38 @@ void appendRows(Table &t, int rows)
     }
 }
 
+// The same rows written through field handles looked up once.
+void appendRowsByHandle(Table &t, int rows)
+{
+    const FieldRef regno = t.ref(u"regno"), name = t.ref(u"p_name"), id = t.ref(u"p_id"),
+                   kind = t.ref(u"p_kindno"), school = t.ref(u"p_schno"), type = t.ref(u"p_012");
+    WriteBatch batch(t);
+    for (int i = 0; i < rows; ++i) {
+        t.appendBlank();
+        t.setStr(regno, u"3"_s + QString::number(i % 1000000).rightJustified(6, u'0'));
+        t.setStr(name, u"測試考生"_s);
+        t.setStr(id, u"A1"_s + QString::number(i).rightJustified(8, u'0'));
+        t.setStr(kind, u"08"_s);
+        t.setStr(school, u"01"_s);
+        t.setNum(type, 4);
+    }
+}
+
+void BM_Append100kByHandle(benchmark::State &state)
+{
+    const int n = int(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::unique_ptr<Table> t = Table::open(scratchCopy(n), &candidateDef());
+        state.ResumeTiming();
+        appendRowsByHandle(*t, 100000);
+        state.PauseTiming();
+        t.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_Append100kByHandle)->Apply(sizes)->Iterations(2);
+
 void BM_Append100k(benchmark::State &state)
 {
     const int n = int(state.range(0));

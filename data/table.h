@@ -266,9 +266,8 @@ public:
     Table &appendBlank();
     // A handle on a field of the rows appended, good for every row of this writer.
     FieldRef ref(QStringView name) const;
-    FieldRef ref(int fieldIndex) const; // the field at the index in fields()
-    int count() const;                  // rows appended
-    void commit(); // throws Error(WriteFailed); the target is left as it was then
+    int count() const; // rows appended
+    void commit();     // throws Error(WriteFailed); the target is left as it was then
 
 private:
     struct Impl;
