@@ -56,7 +56,15 @@ struct Table::Impl
         return QByteArrayView(rec(r) + layout.offset(fi), layout.field(fi).width);
     }
 
-    QString tableName() const { return QFileInfo(store.path).completeBaseName().toLower(); }
+    // The file name without extension, lower case: looked up once, handles and messages carry
+    // it.
+    QString tableName() const
+    {
+        if (name.isEmpty())
+            name = QFileInfo(store.path).completeBaseName().toLower();
+        return name;
+    }
+    mutable QString name;
     void checkRecord(int r) const;
     int currentRecord() const;
     int fieldOrThrow(QStringView name) const;
