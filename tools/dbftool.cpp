@@ -205,23 +205,26 @@ int dump(const QString &path)
         header << csvField(f.name);
     out() << header.join(u',') << u'\n';
 
+    QList<FieldRef> refs; // by position: a file of another program may repeat a name
+    for (int i = 0; i < fields.size(); ++i)
+        refs << table->ref(i);
     for (int recno : table->select()) {
         const Row row = table->rowAt(recno);
         QStringList cells;
         for (int i = 0; i < fields.size(); ++i) {
-            const FieldDef &f = fields.at(i);
+            const FieldRef &f = refs.at(i);
             QString v;
-            switch (f.type) {
+            switch (f.type()) {
             case 'C':
-                v = row.str(f.name);
+                v = row.str(f);
                 break;
             case 'D': {
-                const QDate d = row.date(f.name);
+                const QDate d = row.date(f);
                 v = d.isValid() ? d.toString(u"yyyy-MM-dd"_s) : QString();
                 break;
             }
             case 'L': {
-                const QByteArray raw = table->rawField(recno, i).trimmed().toUpper();
+                const QByteArray raw = row.bytes(f).trimmed().toByteArray().toUpper();
                 if (raw == "T" || raw == "Y")
                     v = u"T"_s;
                 else if (raw == "F" || raw == "N")
@@ -229,8 +232,8 @@ int dump(const QString &path)
                 break;
             }
             default: // numbers as stored, so the decimals a file carries show
-                if (!row.isBlank(f.name))
-                    v = QString::fromLatin1(table->rawField(recno, i).trimmed());
+                if (!row.isBlank(f))
+                    v = QString::fromLatin1(row.bytes(f).trimmed());
                 break;
             }
             cells << csvField(v);
@@ -439,6 +442,9 @@ int create(const QString &outPath, const QString &fieldText)
     // Rows go to the file as they are read, so a large spreadsheet is never held whole; a
     // refusal on any line leaves no file behind and an existing one as it was.
     DbfWriter writer(outPath, def);
+    QList<FieldRef> targets; // the fields of the new file, in the order of the list
+    for (const FieldDef &f : *fields)
+        targets << writer.ref(f.name);
 
     CsvReader csv;
     bool haveHeader = false;
@@ -488,7 +494,7 @@ int create(const QString &outPath, const QString &fieldText)
                     return false;
                 }
                 if (value.isValid())
-                    row.setValue(fields->at(i).name, value);
+                    row.setValue(targets.at(i), value);
             }
         }
         csv.ready().clear();
