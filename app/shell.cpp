@@ -6,7 +6,9 @@
 #include "app/startup.h"
 #include "data/database.h"
 #include "data/error.h"
+#include "registration/screens.h"
 #include "utilities/restore.h"
+#include "utilities/screens.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

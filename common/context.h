@@ -50,8 +50,4 @@ private:
     std::map<int, ScreenFactory> m_factories;
 };
 
-// Each subsystem's registration function (registration/screens.cpp, ...).
-void registerRegistrationScreens(ScreenTable &table);
-void registerUtilityScreens(ScreenTable &table);
-
 } // namespace dorvane

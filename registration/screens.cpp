@@ -1,3 +1,5 @@
+#include "registration/screens.h"
+
 #include "common/context.h"
 #include "registration/deptno.h"
 #include "registration/kind.h"

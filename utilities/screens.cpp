@@ -1,3 +1,5 @@
+#include "utilities/screens.h"
+
 #include "common/context.h"
 #include "utilities/pack.h"
 #include "utilities/package.h"
