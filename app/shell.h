@@ -2,7 +2,7 @@
 
 #include "app/mainwindow.h"
 #include "common/context.h"
-#include "common/desktopseam.h"
+#include "common/seam/desktopseam.h"
 
 #include <QObject>
 #include <QStringList>

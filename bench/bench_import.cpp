@@ -1,7 +1,7 @@
 // The candidate import and the HOMEPAGE export at the size of a large exam area: 100,000
 // candidates, and a file of 100,000 rows of which half are already registered.
 
-#include "common/desktop.h"
+#include "common/seam/desktop.h"
 #include "data/database.h"
 #include "data/schema.h"
 #include "data/table.h"

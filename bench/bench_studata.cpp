@@ -2,9 +2,9 @@
 // stepping, applying a filter and the spreadsheet export of every candidate.
 #include "app/startup.h"
 #include "common/context.h"
-#include "common/desktop.h"
+#include "common/output/workbook.h"
+#include "common/seam/desktop.h"
 #include "common/settings.h"
-#include "common/workbook.h"
 #include "data/database.h"
 #include "data/table.h"
 #include "registration/filter.h"

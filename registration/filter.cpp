@@ -1,11 +1,11 @@
 #include "registration/filter.h"
 
 #include "common/context.h"
+#include "common/controls/codelists.h"
+#include "common/controls/widgets.h"
 #include "common/utility.h"
-#include "common/widgets.h"
 #include "data/big5.h"
 #include "data/database.h"
-#include "registration/codelists.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

@@ -2,7 +2,7 @@
 
 #include "common/bulkchange.h"
 #include "common/context.h"
-#include "common/desktop.h"
+#include "common/seam/desktop.h"
 #include "common/snapshots.h"
 #include "data/database.h"
 #include "data/table.h"

@@ -1,9 +1,9 @@
 #include "registration/output.h"
 
 #include "common/context.h"
-#include "common/desktop.h"
+#include "common/output/workbook.h"
+#include "common/seam/desktop.h"
 #include "common/utility.h"
-#include "common/workbook.h"
 #include "data/big5.h"
 #include "data/database.h"
 #include "data/dbfformat.h"

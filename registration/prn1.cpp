@@ -1,13 +1,13 @@
 #include "registration/prn1.h"
 
 #include "common/context.h"
+#include "common/controls/codelists.h"
+#include "common/controls/widgets.h"
 #include "common/settings.h"
 #include "common/utility.h"
-#include "common/widgets.h"
 #include "data/database.h"
 #include "data/rocdate.h"
 #include "data/table.h"
-#include "registration/codelists.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

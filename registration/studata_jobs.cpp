@@ -1,10 +1,10 @@
 #include "registration/studata_jobs.h"
 
 #include "common/bulkchange.h"
-#include "common/desktop.h"
+#include "common/output/workbook.h"
+#include "common/seam/desktop.h"
 #include "common/snapshots.h"
 #include "common/utility.h"
-#include "common/workbook.h"
 #include "data/big5.h"
 #include "data/database.h"
 #include "data/rocdate.h"

@@ -1,9 +1,9 @@
 #include "registration/txtin1_job.h"
 
 #include "common/bulkchange.h"
-#include "common/desktop.h"
+#include "common/forms/tablemodel.h"
+#include "common/seam/desktop.h"
 #include "common/snapshots.h"
-#include "common/tablemodel.h"
 #include "data/big5.h"
 #include "data/database.h"
 #include "data/dbfformat.h"

@@ -2,10 +2,10 @@
 
 #include "common/bulkchange.h"
 #include "common/context.h"
-#include "common/desktop.h"
+#include "common/output/workbook.h"
+#include "common/seam/desktop.h"
 #include "common/snapshots.h"
 #include "common/utility.h"
-#include "common/workbook.h"
 #include "data/database.h"
 #include "data/rocdate.h"
 #include "data/table.h"

@@ -3,7 +3,7 @@
 #include "app/pubvar.h"
 #include "app/shell.h"
 #include "app/sorry.h"
-#include "common/recordform.h"
+#include "common/forms/recordform.h"
 #include "common/settings.h"
 #include "data/database.h"
 #include "data/table.h"

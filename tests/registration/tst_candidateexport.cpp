@@ -1,6 +1,6 @@
 #include "common/context.h"
-#include "common/desktop.h"
-#include "common/workbook.h"
+#include "common/output/workbook.h"
+#include "common/seam/desktop.h"
 #include "data/database.h"
 #include "data/schema.h"
 #include "data/table.h"

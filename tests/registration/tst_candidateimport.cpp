@@ -1,6 +1,6 @@
-#include "common/browsewindow.h"
 #include "common/context.h"
-#include "common/tablemodel.h"
+#include "common/forms/browsewindow.h"
+#include "common/forms/tablemodel.h"
 #include "data/big5.h"
 #include "data/database.h"
 #include "data/table.h"

@@ -1,14 +1,15 @@
 #include "app/mainwindow.h"
 #include "common/context.h"
-#include "common/tablemodel.h"
+#include "common/controls/deptph.h"
+#include "common/controls/schph.h"
+#include "common/forms/appendrowmodel.h"
+#include "common/forms/tablemodel.h"
 #include "data/big5.h"
 #include "data/database.h"
 #include "data/table.h"
 #include "registration/deptno.h"
-#include "registration/deptph.h"
 #include "registration/kind.h"
 #include "registration/schno.h"
-#include "registration/schph.h"
 #include "registration/studata.h"
 #include "registration/zip.h"
 #include "tests/support/testapp.h"
@@ -296,8 +297,7 @@ private Q_SLOTS:
             else
                 QTest::keyClick(w->findChild<QTreeWidget *>(), Qt::Key_Escape);
         });
-        const QString result =
-            department ? registration::pickDepartment(app.ctx()) : pickSchool(app.ctx());
+        const QString result = department ? pickDepartment(app.ctx()) : pickSchool(app.ctx());
         QCOMPARE(result, QString());
     }
 
@@ -314,7 +314,7 @@ private Q_SLOTS:
             QTest::keyClick(list, Qt::Key_End);
             QTest::keyClick(list, Qt::Key_Enter);
         });
-        const QString result = registration::pickDepartment(app.ctx());
+        const QString result = pickDepartment(app.ctx());
         QCOMPARE(result, u"201電機科"_s + QString(10, u' '));
         QCOMPARE(Big5::width(result), 19);
         QCOMPARE(Big5::mid(result, 4, 16).trimmed(), u"電機科"_s);
