@@ -117,30 +117,16 @@ QString homepagePractical(const QString &regno, int sco2)
 {
     if (regno.startsWith(u'1'))
         return u"免術科"_s;
-    switch (sco2) {
-    case 1:
-        return u"及格"_s;
-    case 2:
-        return u"不及格"_s;
-    case 3:
-        return u"缺考"_s;
-    default:
-        return u"尚未測驗"_s;
-    }
+    const QString name = practicalResultName(sco2);
+    return name.isEmpty() ? u"尚未測驗"_s : name;
 }
 
 QString homepageJudgement(int sco)
 {
-    switch (sco) {
-    case 1:
-        return u"合格"_s;
-    case 2:
-        return u"不合格"_s;
-    case 3:
+    if (sco == 3)
         return u"缺考"_s;
-    default:
-        return u"尚未評定"_s;
-    }
+    const QString name = judgementName(sco);
+    return name.isEmpty() ? u"尚未評定"_s : name;
 }
 
 QString homepageYear(const QDate &birth)

@@ -589,13 +589,8 @@ void studata::onRefresh()
     typeName->setText(row ? testTypeName(num(u"p_012"_s)) : QString());
     sco1Text->setText(row ? QString::number(t.num(u"p_sco1"), 'f', 1).rightJustified(5)
                           : QString());
-    const int sco2 = num(u"p_sco2"_s);
-    sco2Text->setText(sco2 == 1   ? u"及格"_s
-                      : sco2 == 2 ? u"不及格"_s
-                      : sco2 == 3 ? u"缺考"_s
-                                  : QString());
-    const int sco = num(u"p_sco"_s);
-    scoText->setText(sco == 1 ? u"合格"_s : sco == 2 ? u"不合格"_s : QString());
+    sco2Text->setText(practicalResultName(num(u"p_sco2"_s)));
+    scoText->setText(judgementName(num(u"p_sco"_s)));
     clanoText->setText(row ? t.str(u"clano") : QString());
     setnoText->setText(row ? QString::number(num(u"setno"_s)) : QString());
     clano1Text->setText(row ? t.str(u"clano1") : QString());

@@ -358,11 +358,8 @@ Workbook candidateWorkbook(Database &db, const QString &appDir, const ExportOpti
                 break;
             }
         }
-        const int sco = r.integer(u"p_sco");
-        if (sco == 1)
-            cellText(line, 16, u"合格"_s);
-        else if (sco == 2)
-            cellText(line, 16, u"不合格"_s);
+        if (const QString judged = judgementName(r.integer(u"p_sco")); !judged.isEmpty())
+            cellText(line, 16, judged);
         cellText(line, 17, r.str(u"p_licno").trimmed());
         cellText(line, 18, Fd_Spc(r.integer(u"spc")));
         ++line;

@@ -1,33 +1,12 @@
 #include "common/controls/codelists.h"
 
 #include "common/controls/widgets.h"
-#include "data/big5.h"
-#include "data/database.h"
 
 #include <QLabel>
 #include <QListWidget>
 #include <QVBoxLayout>
 
-#include <algorithm>
-
 namespace dorvane {
-
-QList<CodeName> codeNames(Database &db, const QString &table, const QString &codeField,
-                          const QString &nameField)
-{
-    auto t = db.open(table);
-    QList<CodeName> out;
-    const QList<int> rows = t->select();
-    out.reserve(rows.size());
-    for (int recno : rows) {
-        const Row r = t->rowAt(recno);
-        out.append({r.str(codeField), r.str(nameField)});
-    }
-    std::stable_sort(out.begin(), out.end(), [](const CodeName &a, const CodeName &b) {
-        return Big5::encode(a.code) < Big5::encode(b.code);
-    });
-    return out;
-}
 
 QListWidget *codeList(const QList<CodeName> &items)
 {
