@@ -2,9 +2,9 @@
 
 namespace dorvane {
 
-class ScreenTable;
+class ScreenRegistry;
 
-// The menu lines of the code tables and the candidates.
-void registerRegistrationScreens(ScreenTable &table);
+// The code tables and the candidates.
+void registerRegistrationScreens(ScreenRegistry &registry);
 
 } // namespace dorvane

@@ -50,10 +50,6 @@ namespace {
 // The label panel of a senior candidate.
 const QColor seniorColour(255, 221, 140);
 
-// The main menu's lines of the reorganise and backup screens.
-constexpr int packScreen = 39;
-constexpr int backupScreen = 40;
-
 QLabel *display(QWidget *parent, int minChars = 6)
 {
     auto *l = new QLabel(parent);
@@ -441,9 +437,13 @@ studata::studata(AppContext &ctx) : basform(ctx, u"studata1"_s, u"regno"_s)
             table().go(row);
         refresh();
     });
-    commandButton = button(u"命令"_s, u"使用命令視窗"_s, [] {});
+    commandButton = button(u"命令"_s, u"使用命令視窗"_s, [this] {
+        // Statements written for the candidates in admission-number order find them so.
+        table().setOrder(u"regno"_s);
+        context().openScreen(ScreenId::command);
+    });
     backupButton = button(u"備份"_s, u"將資料檔壓縮備份(放在\\mirva\\data)"_s, [this] {
-        context().openScreen(backupScreen);
+        context().openScreen(ScreenId::package);
         exitcmdClick();
     });
     packButton = button(u"重整"_s, u"重整報名資料檔(pack)"_s, [this] {
@@ -451,7 +451,7 @@ studata::studata(AppContext &ctx) : basform(ctx, u"studata1"_s, u"regno"_s)
         // the table files once nobody holds them: it opens when this click is over.
         AppContext *ctx = &context();
         QTimer::singleShot(0, ctx->parent ? static_cast<QObject *>(ctx->parent) : qApp,
-                           [ctx] { ctx->openScreen(packScreen); });
+                           [ctx] { ctx->openScreen(ScreenId::pack); });
     });
     auto tool = [this](const QString &tip, QStyle::StandardPixmap icon, auto action) {
         auto *b = new QToolButton(body());
@@ -490,10 +490,11 @@ studata::studata(AppContext &ctx) : basform(ctx, u"studata1"_s, u"regno"_s)
     statusRow->addWidget(statusText);
     page->addLayout(statusRow);
 
-    keepDisabled(commandButton, true);
-    // Without a main menu to open them from (a screen run on its own) there is nothing to open.
-    for (QPushButton *b : {backupButton, packButton})
-        keepDisabled(b, !ctx.openScreen);
+    // The screens of other subsystems are opened by their ids: a button stays disabled while
+    // this build has no such screen (or the screen runs on its own, with nothing to open).
+    keepDisabled(commandButton, !ctx.hasScreen(ScreenId::command));
+    keepDisabled(backupButton, !ctx.hasScreen(ScreenId::package));
+    keepDisabled(packButton, !ctx.hasScreen(ScreenId::pack));
 
     // Other screens move the shared table too (the print options list the candidates and leave
     // studata1 on its first row): the screen then shows the row the table is on, so what is

@@ -2,9 +2,9 @@
 
 namespace dorvane {
 
-class ScreenTable;
+class ScreenRegistry;
 
-// The menu lines of reorganising, backing up and restoring.
-void registerUtilityScreens(ScreenTable &table);
+// Reorganising, backing up and restoring the data folder.
+void registerUtilityScreens(ScreenRegistry &registry);
 
 } // namespace dorvane
