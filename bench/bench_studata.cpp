@@ -137,14 +137,14 @@ void BM_ExportStudata(benchmark::State &state)
 {
     Fixture &f = fixture();
     int statusTexts = 0;
-    ExportOptions options;
+    CandidateSheetOptions options;
     options.status = [&statusTexts](const QString &) {
         ++statusTexts;
         QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     };
     for (auto _ : state) {
         statusTexts = 0;
-        exportCandidates(f.session->db.operator*(), f.desktop, f.dir.path(), options);
+        exportCandidateSheet(f.session->db.operator*(), f.desktop, f.dir.path(), options);
     }
     state.counters["rows"] = double(f.session->db->open(u"studata1"_s)->count());
     state.counters["statusTexts"] = double(statusTexts);

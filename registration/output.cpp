@@ -146,8 +146,8 @@ QString homepageDay(const QDate &birth)
     return birth.isValid() ? QString::number(birth.day()).rightJustified(2, u'0') : QString();
 }
 
-QString exportCandidates(Database &db, Desktop &desktop, Table &studata1,
-                         const OutputOptions &options, const OutputProgress &progress)
+QString exportCandidateFile(Database &db, Desktop &desktop, Table &studata1,
+                            const OutputOptions &options, const OutputProgress &progress)
 {
     // The whole table goes out, whatever a screen had filtered.
     studata1.clearFilter();
@@ -306,7 +306,7 @@ OutputOptions output::options() const
 void output::start()
 {
     guarded(m_ctx.desktop, [this] {
-        exportCandidates(m_ctx.db, m_ctx.desktop, *m_studata1, options(), [this](int done, int) {
+        exportCandidateFile(m_ctx.db, m_ctx.desktop, *m_studata1, options(), [this](int done, int) {
             m_status->setText(u"第 "_s + QString::number(done) + u" 筆資料處理中 .."_s);
             m_status->repaint();
         });

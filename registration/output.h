@@ -38,8 +38,8 @@ using OutputProgress = std::function<void(int done, int total)>;
 // clearAfter asks "確定要清除主檔" and empties studata1 on Yes. An empty name writes nothing and
 // says nothing. Returns the path written, or empty. Throws Error when a file cannot be written;
 // a file is either written whole or not at all.
-QString exportCandidates(Database &db, Desktop &desktop, Table &studata1,
-                         const OutputOptions &options, const OutputProgress &progress = {});
+QString exportCandidateFile(Database &db, Desktop &desktop, Table &studata1,
+                            const OutputOptions &options, const OutputProgress &progress = {});
 
 // The path each format writes for a name.
 QString outputPath(const QString &name, OutputFormat format);

@@ -92,7 +92,7 @@ int runResearch(AppContext &ctx, QWidget *parent)
 {
     research screen(ctx, parent ? parent : ctx.parent);
     screen.exec();
-    return screen.result();
+    return screen.foundRecno();
 }
 
 } // namespace dorvane::registration

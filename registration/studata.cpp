@@ -684,12 +684,12 @@ void studata::exportToSpreadsheet()
         QLabel *label;
         ~ClearStatus() { label->clear(); }
     } clearStatus{statusText};
-    ExportOptions options;
+    CandidateSheetOptions options;
     options.status = [this](const QString &text) {
         statusText->setText(text);
         QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     };
-    exportCandidates(context().db, context().desktop, context().appDir, options);
+    exportCandidateSheet(context().db, context().desktop, context().appDir, options);
     refresh();
 }
 

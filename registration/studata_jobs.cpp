@@ -261,7 +261,8 @@ void removeNameBlanks(Desktop &desktop, Table &stu)
     desktop.info(u"共消除"_s + rjust(count, 6) + u"筆資料的空白鍵"_s);
 }
 
-Workbook candidateWorkbook(Database &db, const QString &appDir, const ExportOptions &options)
+Workbook candidateWorkbook(Database &db, const QString &appDir,
+                           const CandidateSheetOptions &options)
 {
     auto status = [&options](const QString &text) {
         if (options.status)
@@ -371,8 +372,8 @@ Workbook candidateWorkbook(Database &db, const QString &appDir, const ExportOpti
     return wb;
 }
 
-QString exportCandidates(Database &db, Desktop &desktop, const QString &appDir,
-                         const ExportOptions &options)
+QString exportCandidateSheet(Database &db, Desktop &desktop, const QString &appDir,
+                             const CandidateSheetOptions &options)
 {
     const Workbook wb = candidateWorkbook(db, appDir, options);
     const QString path = wb.saveToOutput(appDir);

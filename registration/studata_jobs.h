@@ -59,7 +59,7 @@ void removeNameBlanks(Desktop &desktop, Table &studata1);
 
 // --- Spreadsheet export ------------------------------------------------------------------
 
-struct ExportOptions
+struct CandidateSheetOptions
 {
     // The status text of the screen ("開啟 EXCEL...", "第 n 筆資料處理中 ..", then empty).
     std::function<void(const QString &)> status;
@@ -69,9 +69,10 @@ struct ExportOptions
 
 // The candidates the filter lets through, in excelprn order, into the template mirva1's
 // sheet "丙級檢定考生資料檔" from row 2. studata1 is left in regno order on the row it was on.
-Workbook candidateWorkbook(Database &db, const QString &appDir, const ExportOptions &options);
+Workbook candidateWorkbook(Database &db, const QString &appDir,
+                           const CandidateSheetOptions &options);
 // The same, saved into the output folder and handed to the desktop; returns the path.
-QString exportCandidates(Database &db, Desktop &desktop, const QString &appDir,
-                         const ExportOptions &options);
+QString exportCandidateSheet(Database &db, Desktop &desktop, const QString &appDir,
+                             const CandidateSheetOptions &options);
 
 } // namespace dorvane::registration

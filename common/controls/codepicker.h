@@ -31,7 +31,7 @@ public:
     QPushButton *okButton; // "確定(&Y)"
 
     // Empty unless the dialog was accepted on a row.
-    QString result() const { return m_result; }
+    QString chosen() const { return m_result; }
 
     void accept() override;
 

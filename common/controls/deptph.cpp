@@ -20,7 +20,7 @@ QString pickDepartment(AppContext &ctx)
                                      Big5::pad(t.str(u"dp_name"), 16);
                           });
         picker.exec();
-        result = picker.result();
+        result = picker.chosen();
     });
     return result;
 }

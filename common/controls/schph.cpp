@@ -17,7 +17,7 @@ QString pickSchool(AppContext &ctx)
         CodePicker picker(ctx, u"schno"_s, u"no"_s, u"no"_s, u"name"_s, u"校名選取視窗"_s,
                           [](const Table &t) { return Big5::pad(t.str(u"no"), 2); });
         picker.exec();
-        result = picker.result();
+        result = picker.chosen();
     });
     return result;
 }

@@ -22,11 +22,11 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-namespace dorvane::forms {
+namespace dorvane {
 
 using namespace Qt::StringLiterals;
 
-QString exportTable(AppContext &ctx, Table *formTable, const ExportOptions &options)
+QString exportTable(AppContext &ctx, Table *formTable, const TableExportOptions &options)
 {
     std::unique_ptr<Table> sourceTable;
     Table *table = formTable;
@@ -45,7 +45,7 @@ QString exportTable(AppContext &ctx, Table *formTable, const ExportOptions &opti
     const QString base = QDir(ctx.appDir).absoluteFilePath(name);
     QString written;
     switch (options.format) {
-    case ExportFormat::Dbf: {
+    case TableExportFormat::Dbf: {
         written = base + u".dbf"_s;
         // A name typed after a table of the data folder would put the export in its place.
         const QFileInfo target(written);
@@ -58,11 +58,11 @@ QString exportTable(AppContext &ctx, Table *formTable, const ExportOptions &opti
         table->copyToDbf(written);
         break;
     }
-    case ExportFormat::Text:
+    case TableExportFormat::Text:
         written = base + u".txt"_s;
         table->copyToText(written);
         break;
-    case ExportFormat::Excel:
+    case TableExportFormat::Excel:
         written = base + u".xlsx"_s;
         tableToWorkbook(*table).save(written);
         ctx.desktop.showWorkbook(written);
@@ -72,7 +72,7 @@ QString exportTable(AppContext &ctx, Table *formTable, const ExportOptions &opti
     return written;
 }
 
-output::output(AppContext &ctx, Table *formTable, QWidget *parent)
+ExportDialog::ExportDialog(AppContext &ctx, Table *formTable, QWidget *parent)
     : QDialog(parent ? parent : ctx.desktop.dialogParent()), m_ctx(ctx), m_table(formTable)
 {
     setWindowTitle(u"檔案輸出格式視窗"_s);
@@ -146,18 +146,18 @@ output::output(AppContext &ctx, Table *formTable, QWidget *parent)
     connect(endButton, &QPushButton::clicked, this, &QDialog::accept);
 }
 
-ExportOptions output::options() const
+TableExportOptions ExportDialog::options() const
 {
-    ExportOptions o;
+    TableExportOptions o;
     o.outputName = outputName->text();
     o.sourcePath = source->text();
-    o.format = formatExcel->isChecked()  ? ExportFormat::Excel
-               : formatText->isChecked() ? ExportFormat::Text
-                                         : ExportFormat::Dbf;
+    o.format = formatExcel->isChecked()  ? TableExportFormat::Excel
+               : formatText->isChecked() ? TableExportFormat::Text
+                                         : TableExportFormat::Dbf;
     return o;
 }
 
-void output::chooseSource()
+void ExportDialog::chooseSource()
 {
     guarded(m_ctx.desktop, [this] {
         const QString path =
@@ -172,25 +172,25 @@ void output::chooseSource()
     });
 }
 
-void output::start()
+void ExportDialog::start()
 {
-    const ExportOptions o = options();
+    const TableExportOptions o = options();
     guarded(m_ctx.desktop, [this, &o] { exportTable(m_ctx, m_table, o); });
 }
 
-QString output::fdsch(const QString &code) const
+QString ExportDialog::fdsch(const QString &code) const
 {
     return dorvane::fdsch(m_ctx.db, code);
 }
 
-QString output::fddept(const QString &code) const
+QString ExportDialog::fddept(const QString &code) const
 {
     return dorvane::fddept(m_ctx.db, code);
 }
 
-QString output::fdkind(const QString &code) const
+QString ExportDialog::fdkind(const QString &code) const
 {
     return dorvane::fdkind(m_ctx.db, code);
 }
 
-} // namespace dorvane::forms
+} // namespace dorvane

@@ -14,17 +14,15 @@ struct AppContext;
 class Database;
 class Table;
 
-// The export dialog of the record forms' print button. Its name is the system's `output`; it
-// lives in its own namespace so that the candidate export screen may share the name.
-namespace forms {
+// The export dialog of the record forms' print button (the record forms' `output` dialog; the
+// candidate export screen registration::output is another screen).
+enum class TableExportFormat { Dbf, Excel, Text };
 
-enum class ExportFormat { Dbf, Excel, Text };
-
-struct ExportOptions
+struct TableExportOptions
 {
     QString outputName; // without extension; a relative name is taken in the application folder
     QString sourcePath; // a DBF to export instead of the form's table; empty: the form's table
-    ExportFormat format = ExportFormat::Dbf;
+    TableExportFormat format = TableExportFormat::Dbf;
 };
 
 // The export: the source file (or, without one, the form's table after the user has seen it
@@ -32,14 +30,14 @@ struct ExportOptions
 // with ".dbf", ".xlsx" (then opened in the spreadsheet program) or ".txt" (fixed width), and
 // "匯出完畢" is shown. With no output name nothing is written and nothing is shown. Returns
 // the path written, or empty. Throws Error for a source or target that cannot be used.
-QString exportTable(AppContext &ctx, Table *formTable, const ExportOptions &options);
+QString exportTable(AppContext &ctx, Table *formTable, const TableExportOptions &options);
 
-// "檔案輸出格式視窗"
-class output : public QDialog
+// "檔案輸出格式視窗", modal.
+class ExportDialog : public QDialog
 {
     Q_OBJECT
 public:
-    output(AppContext &ctx, Table *formTable, QWidget *parent = nullptr);
+    ExportDialog(AppContext &ctx, Table *formTable, QWidget *parent = nullptr);
 
     QLineEdit *outputName;
     QLineEdit *source;
@@ -50,7 +48,7 @@ public:
     QPushButton *startButton; // "開始轉出(&T)"
     QPushButton *endButton;   // "結束作業(&X)"
 
-    ExportOptions options() const;
+    TableExportOptions options() const;
 
     // Lookups with the code as argument, as the dialog's callers use them.
     QString fdsch(const QString &code) const;
@@ -65,5 +63,4 @@ private:
     Table *m_table;
 };
 
-} // namespace forms
 } // namespace dorvane

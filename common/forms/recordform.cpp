@@ -1020,7 +1020,7 @@ void basform1::prncmdClick()
 {
     if (!commitFocused())
         return;
-    forms::output dialog(m_ctx, &table(), this);
+    ExportDialog dialog(m_ctx, &table(), this);
     dialog.exec();
 }
 

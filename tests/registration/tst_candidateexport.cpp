@@ -70,7 +70,7 @@ QString exportHomepage(TestApp &app)
     o.name = app.path(u"web/HOME"_s);
     o.format = OutputFormat::Homepage;
     QDir().mkpath(app.path(u"web"_s));
-    return exportCandidates(app.db(), app.desktop, *stu, o);
+    return exportCandidateFile(app.db(), app.desktop, *stu, o);
 }
 
 } // namespace
@@ -228,7 +228,7 @@ void tst_CandidateExport::wholeTableInAdmissionOrder()
     auto stu = app.db().openExclusive(u"studata1"_s);
     OutputOptions o;
     o.name = app.path(u"DATA1"_s);
-    QCOMPARE(exportCandidates(app.db(), app.desktop, *stu, o), app.path(u"DATA1.dbf"_s));
+    QCOMPARE(exportCandidateFile(app.db(), app.desktop, *stu, o), app.path(u"DATA1.dbf"_s));
     QCOMPARE(app.desktop.messageTexts(), QStringList{u"共轉出    3筆資料"_s});
     auto out = Database::openFile(app.path(u"DATA1.dbf"_s));
     QCOMPARE(out->fields().size(), stu->fields().size());
@@ -250,7 +250,7 @@ void tst_CandidateExport::spreadsheet()
     OutputOptions o;
     o.name = app.path(u"DATA1"_s);
     o.format = OutputFormat::Excel;
-    const QString path = exportCandidates(app.db(), app.desktop, *stu, o);
+    const QString path = exportCandidateFile(app.db(), app.desktop, *stu, o);
     QCOMPARE(path, app.path(u"DATA1.xlsx"_s));
     QCOMPARE(app.desktop.workbooks, QStringList{path});
     QCOMPARE(app.desktop.lastMessage().text, u"共轉出    2筆資料"_s);
@@ -274,7 +274,7 @@ void tst_CandidateExport::emptyNameDoesNothing()
     OutputOptions o;
     o.name = u"  "_s;
     o.clearAfter = true;
-    QCOMPARE(exportCandidates(app.db(), app.desktop, *stu, o), QString());
+    QCOMPARE(exportCandidateFile(app.db(), app.desktop, *stu, o), QString());
     QVERIFY(app.desktop.messages.isEmpty());
     QVERIFY(app.desktop.questions.isEmpty());
     QCOMPARE(QDir(app.appDir).entryList(QDir::Files), before);
@@ -305,7 +305,7 @@ void tst_CandidateExport::clearAfterExport()
         o.name = app.path(u"DATA1"_s);
         o.clearAfter = true;
         app.desktop.expectQuestion(u"確定要清除主檔"_s, answer);
-        exportCandidates(app.db(), app.desktop, *stu, o);
+        exportCandidateFile(app.db(), app.desktop, *stu, o);
         QCOMPARE(app.desktop.messageTexts(), QStringList{u"共轉出    2筆資料"_s});
         QCOMPARE(app.desktop.questions.at(0).title, u"訊息視窗"_s);
         QCOMPARE(stu->count(), left);
@@ -393,7 +393,7 @@ void tst_CandidateExport::dataTableNameRefused()
         o.name = app.path(u"data/"_s + table);
         o.format = OutputFormat(format);
         o.clearAfter = true;
-        guarded(app.desktop, [&] { exportCandidates(app.db(), app.desktop, *stu, o); });
+        guarded(app.desktop, [&] { exportCandidateFile(app.db(), app.desktop, *stu, o); });
         QCOMPARE(app.desktop.messageTexts(),
                  QStringList{u"無法寫入檔案 "_s + QDir::toNativeSeparators(file) +
                              u"：這是資料庫中資料表 "_s + table + u" 的檔案"_s});

@@ -817,7 +817,7 @@ void tst_CandidateImport::roundTripThroughExport()
         auto excl = from.db().openExclusive(u"studata1"_s);
         OutputOptions o;
         o.name = file;
-        exportCandidates(from.db(), from.desktop, *excl, o);
+        exportCandidateFile(from.db(), from.desktop, *excl, o);
     }
     QCOMPARE(from.desktop.lastMessage().text, u"共轉出    3筆資料"_s);
 

@@ -691,7 +691,7 @@ void TestStudata::spreadsheetColumns()
     QVERIFY(stu->go(3));
 
     QStringList status;
-    ExportOptions options;
+    CandidateSheetOptions options;
     options.status = [&status](const QString &s) { status << s; };
     options.statusEvery = 1;
     const Workbook wb = candidateWorkbook(app.db(), app.appDir, options);

@@ -15,7 +15,6 @@
 
 using namespace Qt::StringLiterals;
 using namespace dorvane;
-using namespace dorvane::forms;
 
 namespace {
 
@@ -61,7 +60,7 @@ private Q_SLOTS:
     {
         TestApp app;
         auto t = departments(app);
-        output dialog(app.ctx(), t.get());
+        ExportDialog dialog(app.ctx(), t.get());
         QCOMPARE(dialog.windowTitle(), u"檔案輸出格式視窗"_s);
         QCOMPARE(QDir::fromNativeSeparators(dialog.outputName->text()),
                  QDir(app.appDir).filePath(u"DATA1"_s));
@@ -84,7 +83,7 @@ private Q_SLOTS:
     {
         TestApp app;
         auto t = departments(app);
-        output dialog(app.ctx(), t.get());
+        ExportDialog dialog(app.ctx(), t.get());
         dialog.formatText->setChecked(true);
         dialog.startButton->click();
         QVERIFY2(app.desktop.ok(), qPrintable(app.desktop.failureText()));
@@ -104,7 +103,7 @@ private Q_SLOTS:
         t->setFilter([](const Row &r) { return r.str(u"dp_no") != u"101"_s; });
         const QString name = QDir(app.appDir).filePath(u"out/dept"_s);
         QDir().mkpath(QDir(app.appDir).filePath(u"out"_s));
-        const QString written = exportTable(app.ctx(), t.get(), {name, {}, ExportFormat::Dbf});
+        const QString written = exportTable(app.ctx(), t.get(), {name, {}, TableExportFormat::Dbf});
         QCOMPARE(written, name + u".dbf"_s);
         auto back = Database::openFile(written);
         QCOMPARE(back->count(), 1);
@@ -122,7 +121,8 @@ private Q_SLOTS:
         TestApp app;
         auto t = departments(app);
         const QString name = QDir(app.appDir).filePath(u"DATA1"_s);
-        const QString written = exportTable(app.ctx(), t.get(), {name, {}, ExportFormat::Excel});
+        const QString written =
+            exportTable(app.ctx(), t.get(), {name, {}, TableExportFormat::Excel});
         QCOMPARE(written, name + u".xlsx"_s);
         QCOMPARE(app.desktop.workbooks, QStringList{written});
         const QList<QStringList> cells = readSpreadsheet(written);
@@ -146,7 +146,7 @@ private Q_SLOTS:
         other.reset();
 
         app.desktop.answerFile(src);
-        output dialog(app.ctx(), t.get());
+        ExportDialog dialog(app.ctx(), t.get());
         dialog.openSource->click();
         QCOMPARE(QDir::fromNativeSeparators(dialog.source->text()), src);
         QCOMPARE(app.desktop.browsed, QStringList{u"src"_s});
@@ -172,7 +172,7 @@ private Q_SLOTS:
         QVERIFY(f.resize(f.size() - 10)); // the second department cut short
         f.close();
 
-        output dialog(app.ctx(), t.get());
+        ExportDialog dialog(app.ctx(), t.get());
         dialog.source->setText(src);
         dialog.outputName->setText(QDir(app.appDir).filePath(u"fromcut"_s));
         dialog.formatText->setChecked(true);
@@ -191,7 +191,7 @@ private Q_SLOTS:
     {
         TestApp app;
         auto t = departments(app);
-        output dialog(app.ctx(), t.get());
+        ExportDialog dialog(app.ctx(), t.get());
         dialog.outputName->clear();
         dialog.startButton->click();
         QVERIFY(app.desktop.messages.isEmpty());
@@ -202,7 +202,7 @@ private Q_SLOTS:
     {
         TestApp app;
         auto t = departments(app);
-        output dialog(app.ctx(), t.get());
+        ExportDialog dialog(app.ctx(), t.get());
         dialog.source->setText(QDir(app.appDir).filePath(u"nothere.dbf"_s));
         dialog.startButton->click();
         QCOMPARE(app.desktop.messages.size(), 1);
@@ -218,7 +218,7 @@ private Q_SLOTS:
         auto schools = app.db().open(u"schno"_s);
         schools->appendBlank();
         schools->setStr(u"no"_s, u"01"_s);
-        output dialog(app.ctx(), t.get());
+        ExportDialog dialog(app.ctx(), t.get());
         const QString name = QDir(app.db().dataDir()).filePath(u"schno"_s);
         dialog.outputName->setText(QDir::toNativeSeparators(name));
         dialog.startButton->click();
@@ -238,10 +238,12 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("format");
         QTest::addColumn<QString>("message"); // the file, then the reason
-        QTest::newRow("dbf") << int(ExportFormat::Dbf) << u"無法寫入檔案 %1.dbf：資料夾不存在"_s;
-        QTest::newRow("excel") << int(ExportFormat::Excel)
+        QTest::newRow("dbf") << int(TableExportFormat::Dbf)
+                             << u"無法寫入檔案 %1.dbf：資料夾不存在"_s;
+        QTest::newRow("excel") << int(TableExportFormat::Excel)
                                << u"無法寫入試算表 %1.xlsx：資料夾不存在"_s;
-        QTest::newRow("text") << int(ExportFormat::Text) << u"無法寫入檔案 %1.txt：資料夾不存在"_s;
+        QTest::newRow("text") << int(TableExportFormat::Text)
+                              << u"無法寫入檔案 %1.txt：資料夾不存在"_s;
     }
     void missingOutputFolder()
     {
@@ -249,12 +251,12 @@ private Q_SLOTS:
         QFETCH(QString, message);
         TestApp app;
         auto t = departments(app);
-        output dialog(app.ctx(), t.get());
+        ExportDialog dialog(app.ctx(), t.get());
         const QString name = QDir(app.appDir).filePath(u"nofolder/DATA1"_s);
         dialog.outputName->setText(QDir::toNativeSeparators(name));
-        (format == int(ExportFormat::Excel)  ? dialog.formatExcel
-         : format == int(ExportFormat::Text) ? dialog.formatText
-                                             : dialog.formatDbf)
+        (format == int(TableExportFormat::Excel)  ? dialog.formatExcel
+         : format == int(TableExportFormat::Text) ? dialog.formatText
+                                                  : dialog.formatDbf)
             ->setChecked(true);
         dialog.startButton->click();
         QCOMPARE(app.desktop.messages.size(), 1);

@@ -477,9 +477,9 @@ private Q_SLOTS:
         form->Recordbtn1->nxtcmd->click();
         QVERIFY(form->Recordbtn1->precmd->isEnabled() && form->Sltbtn1->prncmd->isEnabled());
         QString seen;
-        QVERIFY(TestApp::whileModal<forms::output>(
+        QVERIFY(TestApp::whileModal<ExportDialog>(
             [form] { QTest::keyClick(form, Qt::Key_P, Qt::AltModifier); },
-            [&seen](forms::output &dialog) { seen = dialog.windowTitle(); }));
+            [&seen](ExportDialog &dialog) { seen = dialog.windowTitle(); }));
         QCOMPARE(seen, u"檔案輸出格式視窗"_s);
         QCOMPARE(dept->str(u"dp_no"), u"102"_s); // not moved back
 
