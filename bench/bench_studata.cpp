@@ -138,7 +138,7 @@ void BM_ExportStudata(benchmark::State &state)
     Fixture &f = fixture();
     int statusTexts = 0;
     CandidateSheetOptions options;
-    options.status = [&statusTexts](const QString &) {
+    options.progress = [&statusTexts](int, int, const QString &) {
         ++statusTexts;
         QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     };

@@ -1,5 +1,6 @@
 #include "registration/output.h"
 
+#include "common/bulkchange.h"
 #include "common/context.h"
 #include "common/output/workbook.h"
 #include "common/seam/desktop.h"
@@ -147,7 +148,7 @@ QString homepageDay(const QDate &birth)
 }
 
 QString exportCandidateFile(Database &db, Desktop &desktop, Table &studata1,
-                            const OutputOptions &options, const OutputProgress &progress)
+                            const OutputOptions &options, const Progress &progress)
 {
     // The whole table goes out, whatever a screen had filtered.
     studata1.clearFilter();
@@ -203,18 +204,22 @@ QString exportCandidateFile(Database &db, Desktop &desktop, Table &studata1,
             setCount(h, u"setno", c.num(u"setno"));
             ++count;
             if (progress && ++done % 2000 == 0)
-                progress(done, candidates);
+                progress(done, candidates, {});
         });
         break;
     }
     }
     if (progress)
-        progress(candidates, candidates);
+        progress(candidates, candidates, {});
     if (options.format == OutputFormat::Excel)
         desktop.showWorkbook(path);
     desktop.info(u"共轉出"_s + rjust(count, 5) + u"筆資料"_s);
-    if (options.clearAfter && desktop.ask(u"確定要清除主檔"_s))
+    if (options.clearAfter && desktop.ask(u"確定要清除主檔"_s)) {
+        // Every candidate gone at once: the step keeps a copy to go back to, as every bulk step.
+        BulkChange bulk(u"清除主檔"_s, {&studata1});
         studata1.zap();
+        bulk.finish(candidates);
+    }
     return path;
 }
 
@@ -306,10 +311,12 @@ OutputOptions output::options() const
 void output::start()
 {
     guarded(m_ctx.desktop, [this] {
-        exportCandidateFile(m_ctx.db, m_ctx.desktop, *m_studata1, options(), [this](int done, int) {
-            m_status->setText(u"第 "_s + QString::number(done) + u" 筆資料處理中 .."_s);
-            m_status->repaint();
-        });
+        exportCandidateFile(m_ctx.db, m_ctx.desktop, *m_studata1, options(),
+                            [this](int done, int, const QString &) {
+                                m_status->setText(u"第 "_s + QString::number(done) +
+                                                  u" 筆資料處理中 .."_s);
+                                m_status->repaint();
+                            });
     });
     m_status->clear();
 }

@@ -685,7 +685,7 @@ void studata::exportToSpreadsheet()
         ~ClearStatus() { label->clear(); }
     } clearStatus{statusText};
     CandidateSheetOptions options;
-    options.status = [this](const QString &text) {
+    options.progress = [this](int, int, const QString &text) {
         statusText->setText(text);
         QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     };

@@ -3,7 +3,6 @@
 #include "common/bulkchange.h"
 #include "common/output/workbook.h"
 #include "common/seam/desktop.h"
-#include "common/snapshots.h"
 #include "common/utility.h"
 #include "data/big5.h"
 #include "data/database.h"
@@ -175,10 +174,8 @@ bool clearAllDeptCodes(Desktop &desktop, Table &stu)
     if (!desktop.ask(u"您確定要清除所有的科別代碼?"_s, MsgIcon::Information))
         return false;
     int count = 0;
-    BulkStep step(stu);
-    step.begin(u"清除科別代碼"_s, {stu.name()});
     {
-        BulkChange bulk(stu);
+        BulkChange bulk(u"清除科別代碼"_s, {&stu});
         const int field = stu.fieldIndex(u"p_deptno");
         for (int recno : stu.select()) {
             if (!stu.rowAt(recno).isBlank(u"p_deptno")) {
@@ -186,8 +183,8 @@ bool clearAllDeptCodes(Desktop &desktop, Table &stu)
                 ++count;
             }
         }
+        bulk.finish(count);
     }
-    step.finish(count);
     desktop.info(u"共清除"_s + rjust(count, 6) + u"筆"_s);
     return true;
 }
@@ -198,10 +195,8 @@ bool clearAllMarks(Desktop &desktop, Table &stu)
         return false;
     const int current = stu.recno();
     int count = 0;
-    BulkStep step(stu);
-    step.begin(u"消除記號"_s, {stu.name()});
     {
-        BulkChange bulk(stu);
+        BulkChange bulk(u"消除記號"_s, {&stu});
         const int field = stu.fieldIndex(u"mark");
         for (int recno : stu.select()) {
             if (!stu.rowAt(recno).isBlank(u"mark")) {
@@ -209,8 +204,8 @@ bool clearAllMarks(Desktop &desktop, Table &stu)
                 ++count;
             }
         }
+        bulk.finish(count);
     }
-    step.finish(count);
     desktop.info(u"所有記號已清除"_s);
     // Under the mark filter the remembered row is no longer shown; the first row is then.
     goBack(stu, current);
@@ -220,10 +215,8 @@ bool clearAllMarks(Desktop &desktop, Table &stu)
 void tidyTelephones(Desktop &desktop, Table &stu)
 {
     int count = 0;
-    BulkStep step(stu);
-    step.begin(u"電話整理"_s, {stu.name()});
     {
-        BulkChange bulk(stu);
+        BulkChange bulk(u"電話整理"_s, {&stu});
         for (int recno : stu.select()) {
             const QString tel = stu.rowAt(recno).str(u"p_tel");
             QString tidy = tel;
@@ -233,8 +226,8 @@ void tidyTelephones(Desktop &desktop, Table &stu)
                 ++count;
             }
         }
+        bulk.finish(count);
     }
-    step.finish(count);
     stu.top();
     desktop.info(u"處理完畢!"_s);
 }
@@ -242,10 +235,8 @@ void tidyTelephones(Desktop &desktop, Table &stu)
 void removeNameBlanks(Desktop &desktop, Table &stu)
 {
     int count = 0;
-    BulkStep step(stu);
-    step.begin(u"消除姓名空白"_s, {stu.name()});
     {
-        BulkChange bulk(stu);
+        BulkChange bulk(u"消除姓名空白"_s, {&stu});
         for (int recno : stu.select()) {
             const QString trimmed = stu.rowAt(recno).str(u"p_name").trimmed();
             QString packed = trimmed;
@@ -255,8 +246,8 @@ void removeNameBlanks(Desktop &desktop, Table &stu)
                 ++count;
             }
         }
+        bulk.finish(count);
     }
-    step.finish(count);
     stu.top();
     desktop.info(u"共消除"_s + rjust(count, 6) + u"筆資料的空白鍵"_s);
 }
@@ -264,9 +255,10 @@ void removeNameBlanks(Desktop &desktop, Table &stu)
 Workbook candidateWorkbook(Database &db, const QString &appDir,
                            const CandidateSheetOptions &options)
 {
-    auto status = [&options](const QString &text) {
-        if (options.status)
-            options.status(text);
+    int done = 0, total = 0;
+    auto status = [&](const QString &text) {
+        if (options.progress)
+            options.progress(done, total, text);
     };
     status(u"開啟 EXCEL..."_s);
     Workbook wb = Workbook::fromTemplate(appDir, u"mirva1.xlt"_s);
@@ -307,6 +299,7 @@ Workbook candidateWorkbook(Database &db, const QString &appDir,
             wb.setText(row, col, text);
     };
     const QList<int> rows = stu->select();
+    total = int(rows.size());
     const int every = std::max(1, options.statusEvery);
     int line = 2;
     for (int recno : rows) {
@@ -364,7 +357,8 @@ Workbook candidateWorkbook(Database &db, const QString &appDir,
         cellText(line, 17, r.str(u"p_licno").trimmed());
         cellText(line, 18, Fd_Spc(r.integer(u"spc")));
         ++line;
-        if ((line - 2) % every == 0)
+        done = line - 2;
+        if (done % every == 0)
             status(u"第 "_s + QString::number(line) + u" 筆資料處理中 .."_s);
     }
     wb.autoFit(1, 14);

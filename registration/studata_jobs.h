@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/progress.h"
+
 #include <QString>
 
 #include <functional>
@@ -61,8 +63,9 @@ void removeNameBlanks(Desktop &desktop, Table &studata1);
 
 struct CandidateSheetOptions
 {
-    // The status text of the screen ("開啟 EXCEL...", "第 n 筆資料處理中 ..", then empty).
-    std::function<void(const QString &)> status;
+    // The status text of the screen ("開啟 EXCEL...", "第 n 筆資料處理中 ..", then empty), with
+    // the rows done of the rows to write.
+    Progress progress;
     // The row status is given only every this many rows, so long runs stay fast.
     int statusEvery = 250;
 };

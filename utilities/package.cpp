@@ -129,7 +129,7 @@ BackupPlan planBackup(const QString &appDir, const QString &outputBox, const QSt
     return plan;
 }
 
-BackupResult runBackup(const BackupPlan &plan, const std::function<void(const QString &)> &progress)
+BackupResult runBackup(const BackupPlan &plan, const Progress &progress)
 {
     QProcess arj;
     arj.setProgram(plan.program);
@@ -146,8 +146,9 @@ BackupResult runBackup(const BackupPlan &plan, const std::function<void(const QS
         output += arj.readAll();
         if (progress) {
             const QStringList lines = screenLines(output.right(4096));
+            // The archiver names no total: the lines it printed are all there is to count.
             if (!lines.isEmpty())
-                progress(lines.last());
+                progress(int(output.count('\n')), 0, lines.last());
         }
     };
     while (arj.state() != QProcess::NotRunning) {
@@ -269,7 +270,7 @@ void package::start()
     BackupResult result;
     const bool done = guarded(m_ctx.desktop, [&] {
         const BackupPlan plan = planBackup(m_ctx.appDir, m_output->text(), m_sources->text());
-        result = runBackup(plan, [this](const QString &line) {
+        result = runBackup(plan, [this](int, int, const QString &line) {
             m_status->setText(u"打包中…"_s + line);
             QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         });

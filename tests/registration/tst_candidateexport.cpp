@@ -1,6 +1,7 @@
 #include "common/context.h"
 #include "common/output/workbook.h"
 #include "common/seam/desktop.h"
+#include "common/snapshots.h"
 #include "data/database.h"
 #include "data/schema.h"
 #include "data/table.h"
@@ -314,6 +315,14 @@ void tst_CandidateExport::clearAfterExport()
     QCOMPARE(Database::openFile(app.path(u"DATA1.dbf"_s))->count(), 2);
     app.restart();
     QCOMPARE(app.db().open(u"studata1"_s)->count(), left);
+    // Emptying keeps a copy of the candidates that the restore screen brings back.
+    const QList<Snapshot> kept = Snapshots(app.db().dataDir()).list();
+    QCOMPARE(kept.size(), answer ? 1 : 0);
+    if (answer) {
+        QCOMPARE(kept.first().job, u"清除主檔"_s);
+        QCOMPARE(kept.first().tables.first().rows, 2);
+        QCOMPARE(JobLog(app.db().dataDir()).entries().last().result, u"完成，變更 2 筆"_s);
+    }
     QVERIFY2(app.desktop.ok(), qPrintable(app.desktop.failureText()));
 }
 

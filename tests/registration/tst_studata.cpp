@@ -692,7 +692,7 @@ void TestStudata::spreadsheetColumns()
 
     QStringList status;
     CandidateSheetOptions options;
-    options.status = [&status](const QString &s) { status << s; };
+    options.progress = [&status](int, int, const QString &s) { status << s; };
     options.statusEvery = 1;
     const Workbook wb = candidateWorkbook(app.db(), app.appDir, options);
     QCOMPARE(wb.sheetNames().first(), u"丙級檢定考生資料檔"_s);

@@ -194,7 +194,7 @@ private Q_SLOTS:
         QCOMPARE(model.rowCount(), 2);
         QSignalSpy told(m_table.get(), &Table::rowChanged);
         try {
-            BulkChange bulk(*m_table);
+            BulkChange bulk(u"分數調整"_s, {m_table.get()});
             m_table->setValueAt(1, 1, 10.0); // 陳大文 drops out of the filter
             m_table->appendBlank();
             m_table->setStr(u"name"_s, u"趙六"_s);
@@ -202,6 +202,7 @@ private Q_SLOTS:
             if (fails)
                 throw Error(Error::WriteFailed, u"磁碟已滿"_s);
             m_table->setValueAt(3, 1, 60.0); // 李四 comes in
+            bulk.finish(3);
         } catch (const Error &) {
         }
         QCOMPARE(told.count(), 0); // quiet while it ran
