@@ -2,6 +2,8 @@
 
 #include "data/database.h"
 #include "data/error.h"
+#include "data/fileerrors.h"
+#include "data/filewriter.h"
 #include "data/rocdate.h"
 #include "data/table.h"
 
@@ -13,7 +15,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QSet>
 #include <QStorageInfo>
 
@@ -86,31 +87,15 @@ int liveRows(const QByteArray &file)
     return live;
 }
 
-QString writeReason(const QFileDevice &f)
-{
-    switch (f.error()) {
-    case QFileDevice::PermissionsError:
-        return u"沒有寫入的權限"_s;
-    case QFileDevice::ResourceError:
-        return u"磁碟已滿"_s;
-    case QFileDevice::OpenError:
-        return u"無法建立檔案"_s;
-    default:
-        return u"磁碟已滿或無法寫入"_s;
-    }
-}
-
 // A file whole, through a temporary file beside it that is flushed to disk and renamed into
 // place, so the name never stands for half a file.
 bool writeFile(const QString &path, const QByteArray &bytes, QString *why)
 {
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
-        *why = u"無法寫入 "_s + native(path) + u"（"_s + writeReason(out) + u"）"_s;
-        out.cancelWriting();
-        return false;
-    }
-    return true;
+    QString reason;
+    if (FileWriter::writeWhole(path, bytes, &reason))
+        return true;
+    *why = u"無法寫入 "_s + native(path) + u"（"_s + reason + u"）"_s;
+    return false;
 }
 
 // The renames inside a folder reach the disk only with the folder itself.
@@ -458,8 +443,8 @@ void JobLog::append(const LogEntry &e) const
     ok = ok && ::fsync(f.handle()) == 0;
 #endif
     if (!ok)
-        throw Error(Error::WriteFailed,
-                    u"無法寫入作業紀錄 "_s + native(m_path) + u"（"_s + writeReason(f) + u"）"_s);
+        throw Error(Error::WriteFailed, u"無法寫入作業紀錄 "_s + native(m_path) + u"（"_s +
+                                            FileErrors::writeReason(f.error(), m_path) + u"）"_s);
 }
 
 QList<LogEntry> JobLog::entries() const

@@ -2,6 +2,7 @@
 
 #include "common/bulkchange.h"
 #include "common/context.h"
+#include "common/output/exporttarget.h"
 #include "common/output/workbook.h"
 #include "common/seam/desktop.h"
 #include "common/utility.h"
@@ -83,19 +84,6 @@ void setCount(Table &t, QStringView field, double value)
         t.setStr(field, QString::number(value, 'f', 0).rightJustified(def.width, u' '));
 }
 
-// A name typed after a table of the data folder would put the candidates in that table's place
-// (kind.dbf holding candidates, or studata1.dbf replaced while it is open).
-void refuseDataTable(Database &db, const QString &path)
-{
-    const QFileInfo target(path);
-    const QString dataDir = QFileInfo(db.dataDir()).canonicalFilePath();
-    if (!dataDir.isEmpty() && target.absoluteDir().canonicalPath() == dataDir &&
-        db.exists(target.completeBaseName()))
-        throw Error(Error::WriteFailed,
-                    u"無法寫入檔案 %1：這是資料庫中資料表 %2 的檔案"_s.arg(
-                        QDir::toNativeSeparators(path), target.completeBaseName()));
-}
-
 } // namespace
 
 QString outputPath(const QString &name, OutputFormat format)
@@ -160,7 +148,7 @@ QString exportCandidateFile(Database &db, Desktop &desktop, Table &studata1,
     studata1.setOrder(u"regno"_s);
     const QString path = outputPath(name, options.format);
     if (options.format != OutputFormat::Excel)
-        refuseDataTable(db, path);
+        refuseDatabaseTable(db, path);
     int count = candidates;
     switch (options.format) {
     case OutputFormat::Dbf:

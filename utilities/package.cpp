@@ -4,6 +4,7 @@
 #include "common/controls/widgets.h"
 #include "common/seam/desktop.h"
 #include "data/error.h"
+#include "data/filewriter.h"
 
 #include <QApplication>
 #include <QDir>
@@ -19,9 +20,6 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QVBoxLayout>
-
-#include <filesystem>
-#include <system_error>
 
 using namespace Qt::StringLiterals;
 
@@ -40,15 +38,6 @@ QString absolutePath(const QString &appDir, const QString &box)
 {
     const QString text = QDir::fromNativeSeparators(box.trimmed());
     return QDir::cleanPath(QFileInfo(text).isAbsolute() ? text : QDir(appDir).filePath(text));
-}
-
-std::filesystem::path fsPath(const QString &path)
-{
-#ifdef Q_OS_WIN
-    return std::filesystem::path(path.toStdWString());
-#else
-    return std::filesystem::path(QFile::encodeName(path).toStdString());
-#endif
 }
 
 // The archiver redraws its percentages with backspaces; a line is what is left on screen.
@@ -131,6 +120,9 @@ BackupPlan planBackup(const QString &appDir, const QString &outputBox, const QSt
 
 BackupResult runBackup(const BackupPlan &plan, const Progress &progress)
 {
+    // The archiver writes the new archive under the plan's temporary name; it replaces the old
+    // backup only once complete, and a run that fails leaves nothing of it behind.
+    FileWriter archive(plan.output, u"備份"_s, plan.temporary);
     QProcess arj;
     arj.setProgram(plan.program);
     arj.setArguments(plan.arguments);
@@ -161,7 +153,6 @@ BackupResult runBackup(const BackupPlan &plan, const Progress &progress)
     const bool crashed = arj.exitStatus() != QProcess::NormalExit;
     const bool made = QFileInfo(plan.temporary).isFile();
     if (crashed || arj.exitCode() != 0 || !made) {
-        QFile::remove(plan.temporary);
         QString message = crashed ? u"備份失敗：壓縮程式 arj 異常結束。"_s
                           : arj.exitCode() != 0 ? u"備份失敗：壓縮程式 arj 的結束代碼為 "_s +
                                                       QString::number(arj.exitCode()) + u"。"_s
@@ -173,13 +164,7 @@ BackupResult runBackup(const BackupPlan &plan, const Progress &progress)
         throw Error(Error::Other, message);
     }
 
-    std::error_code ec;
-    std::filesystem::rename(fsPath(plan.temporary), fsPath(plan.output), ec);
-    if (ec) {
-        QFile::remove(plan.temporary);
-        throw Error(Error::WriteFailed, u"無法以新的備份取代 "_s + native(plan.output) + u"："_s +
-                                            QString::fromLocal8Bit(ec.message()));
-    }
+    archive.commit();
 
     BackupResult result;
     result.output = plan.output;

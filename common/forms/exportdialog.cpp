@@ -2,6 +2,7 @@
 
 #include "common/context.h"
 #include "common/controls/widgets.h"
+#include "common/output/exporttarget.h"
 #include "common/output/workbook.h"
 #include "common/seam/desktop.h"
 #include "common/utility.h"
@@ -47,14 +48,7 @@ QString exportTable(AppContext &ctx, Table *formTable, const TableExportOptions 
     switch (options.format) {
     case TableExportFormat::Dbf: {
         written = base + u".dbf"_s;
-        // A name typed after a table of the data folder would put the export in its place.
-        const QFileInfo target(written);
-        const QString dataDir = QFileInfo(ctx.db.dataDir()).canonicalFilePath();
-        if (!dataDir.isEmpty() && target.absoluteDir().canonicalPath() == dataDir &&
-            ctx.db.exists(target.completeBaseName()))
-            throw Error(Error::WriteFailed,
-                        u"無法寫入檔案 %1：這是資料庫中資料表 %2 的檔案"_s.arg(
-                            QDir::toNativeSeparators(written), target.completeBaseName()));
+        refuseDatabaseTable(ctx.db, written);
         table->copyToDbf(written);
         break;
     }

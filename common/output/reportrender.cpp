@@ -5,7 +5,7 @@
 #include "common/output/report.h"
 
 #include "data/error.h"
-#include "data/files.h"
+#include "data/filewriter.h"
 
 #include <QAction>
 #include <QDir>
@@ -22,10 +22,8 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QScreen>
-#include <QTemporaryFile>
 #include <QToolBar>
 
-#include <cstdio>
 #include <map>
 
 using namespace Qt::StringLiterals;
@@ -141,20 +139,9 @@ void paintPage(QPainter &painter, const PageModel &model, int page)
 
 void writePdf(const QString &path, const PageModel &pages, const QString &title)
 {
-    const QFileInfo target(path);
-    QString tmpName;
+    FileWriter file(path, u"PDF 檔"_s);
     {
-        QTemporaryFile tmp(target.absolutePath() + u"/.dorvane-XXXXXX.pdf"_s);
-        tmp.setAutoRemove(false);
-        if (!tmp.open())
-            throw Error(
-                Error::WriteFailed,
-                u"無法寫入 PDF 檔 "_s + path + u"："_s +
-                    (target.absoluteDir().exists() ? u"無法建立檔案"_s : u"資料夾不存在"_s));
-        tmpName = tmp.fileName();
-    }
-    try {
-        QPdfWriter pdf(tmpName);
+        QPdfWriter pdf(file.temporaryPath());
         pdf.setTitle(title);
         pdf.setCreator(u"dorvane"_s);
         pdf.setResolution(1200);
@@ -162,17 +149,11 @@ void writePdf(const QString &path, const PageModel &pages, const QString &title)
         pdf.setPageOrientation(orientationOf(pages));
         pdf.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
         paintAll(pdf, pages, u"PDF 檔 "_s + path);
-    } catch (...) {
-        QFile::remove(tmpName);
-        throw;
     }
-    // The temporary is private (0600); the PDF file is the user's, readable like the tables.
-    Files::setUsualPermissions(tmpName);
-    if (QFileInfo(tmpName).size() == 0 || std::rename(QFile::encodeName(tmpName).constData(),
-                                                      QFile::encodeName(path).constData()) != 0) {
-        QFile::remove(tmpName);
-        throw Error(Error::WriteFailed, u"無法寫入 PDF 檔 "_s + path);
-    }
+    // A painter that could not begin leaves nothing worth putting in the file's place.
+    if (QFileInfo(file.temporaryPath()).size() == 0)
+        file.fail(u"無法建立檔案"_s);
+    file.commit();
 }
 
 void presentReport(QWidget *parent, const QString &layoutName, const PageModel &pages,

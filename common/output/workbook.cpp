@@ -33,7 +33,7 @@
 
 #include "data/big5.h"
 #include "data/error.h"
-#include "data/files.h"
+#include "data/filewriter.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -45,13 +45,11 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QSet>
-#include <QTemporaryFile>
 
 #include <xlsxwriter.h>
 
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <map>
 #include <vector>
 
@@ -893,50 +891,19 @@ private:
     std::map<quint16, lxw_format *> m_formats;
 };
 
-// A name beside the target, so the final rename stays on one file system.
-QString temporaryBeside(const QString &target)
-{
-    QTemporaryFile tmp(QFileInfo(target).absolutePath() + u"/.dorvane-XXXXXX.xlsx"_s);
-    tmp.setAutoRemove(false);
-    if (!tmp.open())
-        throw Error(
-            Error::WriteFailed,
-            u"無法寫入試算表 "_s + target + u"："_s +
-                (QFileInfo(target).absoluteDir().exists() ? u"無法建立檔案"_s : u"資料夾不存在"_s));
-    const QString name = tmp.fileName();
-    tmp.close();
-    return name;
-}
-
 } // namespace
 
 void Workbook::writeFile(const QString &path, const QString &shownAs) const
 {
-    try {
-        XlsxWriter writer(*d, path, shownAs);
-        writer.write();
-    } catch (...) {
-        QFile::remove(path);
-        throw;
-    }
-    // The temporary it was written into is private (0600); the workbook is the user's, readable
-    // like the tables beside it.
-    Files::setUsualPermissions(path);
+    XlsxWriter writer(*d, path, shownAs);
+    writer.write();
 }
 
 void Workbook::save(const QString &path) const
 {
-    const QString tmp = temporaryBeside(path);
-    writeFile(tmp, path);
-    // rename() replaces the old file in one step where the system allows it.
-    if (std::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(path).constData()) != 0) {
-        if (!QFile::remove(path) || !QFile::rename(tmp, path)) {
-            QFile::remove(tmp);
-            throw Error(Error::WriteFailed, u"無法寫入試算表 "_s + path +
-                                                (QFile::exists(path) ? u"：無法取代原有的檔案"_s
-                                                                     : u"：無法建立檔案"_s));
-        }
-    }
+    FileWriter file(path, u"試算表"_s);
+    writeFile(file.temporaryPath(), path);
+    file.commit();
 }
 
 QString Workbook::saveToOutput(const QString &appDir) const
@@ -946,19 +913,15 @@ QString Workbook::saveToOutput(const QString &appDir) const
         throw Error(Error::WriteFailed, u"無法建立資料夾 "_s + dir);
     const QString stem = QDir(dir).filePath(
         outputName() + u"_"_s + QDateTime::currentDateTime().toString(u"yyyyMMdd-HHmmss"_s));
-    const QString tmp = temporaryBeside(stem + u".xlsx"_s);
-    writeFile(tmp, stem + u".xlsx"_s);
-    // QFile::rename never replaces an existing file, so a workbook already there is kept and
-    // the next free suffix taken.
+    FileWriter file(stem + u".xlsx"_s, u"試算表"_s);
+    writeFile(file.temporaryPath(), file.target());
+    // A workbook already there is kept and the next free suffix taken.
     for (int n = 1; n < 1000; ++n) {
         const QString target = n == 1 ? stem + u".xlsx"_s : stem + u"-%1.xlsx"_s.arg(n);
-        if (QFile::exists(target))
-            continue;
-        if (QFile::rename(tmp, target))
+        if (file.commitIfFree(target))
             return target;
     }
-    QFile::remove(tmp);
-    throw Error(Error::WriteFailed, u"無法寫入試算表 "_s + stem + u".xlsx"_s);
+    file.fail(u"無法建立檔案"_s);
 }
 
 // ---------------------------------------------------------------------------------------------
