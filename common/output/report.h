@@ -54,7 +54,7 @@ struct PageModel
 
 // ---------------------------------------------------------------------------------------------
 // Layout definitions: form/<name>.json, read into these (the file format is described at the
-// top of common/output/report.cpp).
+// top of common/output/reportlayout.cpp).
 
 struct LayoutFont
 {
