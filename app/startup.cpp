@@ -17,10 +17,6 @@
 
 using namespace Qt::StringLiterals;
 
-#ifndef DORVANE_TEMPLATES_DIR
-#define DORVANE_TEMPLATES_DIR ""
-#endif
-
 namespace dorvane {
 
 namespace {
@@ -69,11 +65,6 @@ bool holdsDatabaseTables(const QString &dataDir)
 QString defaultAppDir()
 {
     return QDir::home().filePath(u"dorvane"_s);
-}
-
-QString builtTemplatesDir()
-{
-    return QString::fromUtf8(DORVANE_TEMPLATES_DIR);
 }
 
 void prepareAppFolder(const QString &appDir, const QString &templatesDir)
