@@ -21,11 +21,6 @@
 #include <algorithm>
 #include <exception>
 
-#ifdef Q_OS_UNIX
-#include <fcntl.h>
-#include <unistd.h>
-#endif
-
 using namespace Qt::StringLiterals;
 
 namespace dorvane {
@@ -96,20 +91,6 @@ bool writeFile(const QString &path, const QByteArray &bytes, QString *why)
         return true;
     *why = u"無法寫入 "_s + native(path) + u"（"_s + reason + u"）"_s;
     return false;
-}
-
-// The renames inside a folder reach the disk only with the folder itself.
-void syncFolder(const QString &folder)
-{
-#ifdef Q_OS_UNIX
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-#else
-    Q_UNUSED(folder);
-#endif
 }
 
 // A job's caption as part of a folder name.
@@ -361,8 +342,8 @@ Snapshot Snapshots::take(const QString &job, const QStringList &tables, const QS
     QString why;
     if (!writeFile(QDir(s.path).filePath(manifestName), manifestBytes(s), &why))
         giveUp(why);
-    syncFolder(s.path);
-    syncFolder(root);
+    FileWriter::syncFolder(s.path);
+    FileWriter::syncFolder(root);
     prune(s.name);
     return s;
 }
@@ -439,9 +420,7 @@ void JobLog::append(const LogEntry &e) const
     // another writer.
     bool ok = f.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered);
     ok = ok && f.write(line) == line.size();
-#ifdef Q_OS_UNIX
-    ok = ok && ::fsync(f.handle()) == 0;
-#endif
+    ok = ok && FileWriter::syncFile(f);
     if (!ok)
         throw Error(Error::WriteFailed, u"無法寫入作業紀錄 "_s + native(m_path) + u"（"_s +
                                             FileErrors::writeReason(f.error(), m_path) + u"）"_s);
@@ -596,7 +575,7 @@ Snapshot restoreSnapshot(Database &db, const Snapshot &snapshot)
             throw Error(Error::WriteFailed, u"無法刪除 "_s + native(currentCpg));
         rows += t.rows;
     }
-    syncFolder(target);
+    FileWriter::syncFolder(target);
     if (inDatabase) {
         for (const SnapshotTable &t : snapshot.tables) {
             if (!t.absent)

@@ -35,33 +35,6 @@ std::filesystem::path fsPath(const QString &path)
 #endif
 }
 
-// The renames inside a folder reach the disk only with the folder itself.
-void syncFolder(const QString &folder)
-{
-#ifdef Q_OS_UNIX
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-#else
-    Q_UNUSED(folder);
-#endif
-}
-
-// Flushes what the system holds of an open file to the disk; errno set when it fails.
-bool syncFile(QFile &file)
-{
-#ifdef Q_OS_UNIX
-    return ::fsync(file.handle()) == 0;
-#elif defined(Q_OS_WIN)
-    return ::_commit(file.handle()) == 0;
-#else
-    Q_UNUSED(file);
-    return true;
-#endif
-}
-
 } // namespace
 
 FileWriter::FileWriter(const QString &target, const QString &noun, const QString &temporary)
@@ -183,6 +156,33 @@ bool FileWriter::commitIfFree(const QString &name)
     m_committed = true;
     syncFolder(QFileInfo(name).absolutePath());
     return true;
+}
+
+// The renames inside a folder reach the disk only with the folder itself.
+void FileWriter::syncFolder(const QString &folder)
+{
+#ifdef Q_OS_UNIX
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+#else
+    Q_UNUSED(folder);
+#endif
+}
+
+// Flushes what the system holds of an open file to the disk; errno set when it fails.
+bool FileWriter::syncFile(QFile &file)
+{
+#ifdef Q_OS_UNIX
+    return ::fsync(file.handle()) == 0;
+#elif defined(Q_OS_WIN)
+    return ::_commit(file.handle()) == 0;
+#else
+    Q_UNUSED(file);
+    return true;
+#endif
 }
 
 bool FileWriter::writeWhole(const QString &path, QByteArrayView bytes, QString *reason)

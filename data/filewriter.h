@@ -53,6 +53,11 @@ public:
     // when it failed, the file at path as it was.
     static bool writeWhole(const QString &path, QByteArrayView bytes, QString *reason);
 
+    // What the system holds of an open file, onto the disk; false (errno set) when it fails.
+    static bool syncFile(QFile &file);
+    // The names in a folder (a rename, a new file) reach the disk only with the folder itself.
+    static void syncFolder(const QString &folder);
+
 private:
     // Each returns the reason of a failure, or an empty text.
     QString tryOpen();
