@@ -728,6 +728,7 @@ void studata::continueAdd()
         newcmdClick();
     } else {
         t.appendBlank();
+        afterRowAdded();
         refresh();
     }
     copyFromPrevious(t, previous, addressBox->isChecked());

@@ -420,9 +420,27 @@ void recordbtn::last()
     Q_EMIT moved();
 }
 
+void recordbtn::locate()
+{
+    if (!m_table)
+        return;
+    const int here = m_table->recno();
+    istop = isbottom = false;
+    if (here != 0) {
+        istop = !m_table->previous();
+        m_table->go(here);
+        isbottom = !m_table->next();
+        m_table->go(here);
+    }
+    rrefresh();
+}
+
 void recordbtn::rrefresh()
 {
-    if (istop) {
+    if (istop && isbottom) {
+        for (QPushButton *b : {fstcmd, precmd, nxtcmd, lstcmd})
+            b->setEnabled(false);
+    } else if (istop) {
         fstcmd->setEnabled(false);
         precmd->setEnabled(false);
         nxtcmd->setEnabled(true);
@@ -975,6 +993,7 @@ void basform1::newcmdClick()
     if (!commitFocused())
         return;
     table().appendBlank();
+    afterRowAdded();
     refresh();
     editcmdClick();
 }
@@ -1141,6 +1160,12 @@ void basform::lstcmdClick()
 void basform::afterEditEnabled()
 {
     Recordbtn1->rrefresh();
+}
+
+void basform::afterRowAdded()
+{
+    // The new row sorts where its blank key puts it, often first: rows may follow it.
+    Recordbtn1->locate();
 }
 
 } // namespace dorvane

@@ -132,8 +132,12 @@ public:
     void previous();
     void next();
     void last();
-    // Enables the buttons after istop and isbottom.
+    // Enables the buttons after istop and isbottom; a row that is both the first and the last
+    // (the only one) leaves nowhere to go, and all four are disabled.
     void rrefresh();
+    // Sets istop and isbottom from where the current row stands in the table's order (the row
+    // is not moved for good), then rrefresh(): after a row was added, which may sort anywhere.
+    void locate();
 
 Q_SIGNALS:
     void moved(); // the form refreshes its controls
@@ -271,8 +275,10 @@ protected:
     virtual void closing() {}
     // Where the focus goes when edit mode begins: the first bound control in tab order.
     virtual QWidget *firstField() const;
-    // For basform: the navigation group to keep in step after edit mode enabled everything.
+    // For basform: the navigation group to keep in step after edit mode enabled everything,
+    // and after a row was added.
     virtual void afterEditEnabled() {}
+    virtual void afterRowAdded() {}
 
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
@@ -327,6 +333,7 @@ public:
 
 protected:
     void afterEditEnabled() override;
+    void afterRowAdded() override;
 };
 
 } // namespace dorvane

@@ -174,6 +174,61 @@ private Q_SLOTS:
         }));
     }
 
+    // After "新增>" the navigation buttons say where the new row stands: in code order its blank
+    // code sorts it first, so the rows after it can be reached; in the order the rows were typed
+    // it is the last; a row alone can go nowhere.
+    void navigationAfterAdd_data()
+    {
+        QTest::addColumn<QStringList>("codes");
+        QTest::addColumn<QString>("order"); // as the candidate screen may have left the table
+        QTest::addColumn<bool>("fromLast");
+        QTest::addColumn<QList<bool>>("enabled"); // 第一筆 前一筆 下一筆 最後一筆
+        QTest::addColumn<QString>("reached");     // the code a press on an enabled one shows
+        QTest::newRow("code order, from the last row")
+            << QStringList{u"01"_s, u"02"_s, u"03"_s} << u"no"_s << true
+            << QList<bool>{false, false, true, true} << u"01"_s;
+        QTest::newRow("typed order, from the first row")
+            << QStringList{u"01"_s, u"02"_s} << QString() << false
+            << QList<bool>{true, true, false, false} << u"02"_s;
+        QTest::newRow("into an empty table")
+            << QStringList{} << u"no"_s << false << QList<bool>{false, false, false, false}
+            << QString();
+    }
+    void navigationAfterAdd()
+    {
+        QFETCH(QStringList, codes);
+        QFETCH(QString, order);
+        QFETCH(bool, fromLast);
+        QFETCH(QList<bool>, enabled);
+        QFETCH(QString, reached);
+        TestApp app;
+        QList<QStringList> rows;
+        for (const QString &c : codes)
+            rows << QStringList{c, u"校"_s + c};
+        addRows(app.db(), u"schno"_s, {u"no"_s, u"name"_s}, rows);
+        app.db().open(u"schno"_s)->setOrder(order);
+        QVERIFY(app.runModal<schno>(3, [&](schno &form) {
+            recordbtn *nav = form.Recordbtn1;
+            if (fromLast) {
+                QTest::mouseClick(nav->lstcmd, Qt::LeftButton);
+                QVERIFY(!nav->nxtcmd->isEnabled());
+            }
+            QTest::mouseClick(form.Sltbtn1->newcmd, Qt::LeftButton);
+            QVERIFY(form.codeEdit->isEnabled());
+            QCOMPARE(form.codeEdit->text(), QString());
+            const QList<bool> now = {nav->fstcmd->isEnabled(), nav->precmd->isEnabled(),
+                                     nav->nxtcmd->isEnabled(), nav->lstcmd->isEnabled()};
+            QCOMPARE(now, enabled);
+            // The rows the buttons offer are there to be reached.
+            if (enabled.at(2))
+                QTest::mouseClick(nav->nxtcmd, Qt::LeftButton);
+            else if (enabled.at(1))
+                QTest::mouseClick(nav->precmd, Qt::LeftButton);
+            QCOMPARE(form.codeEdit->text(), reached);
+        }));
+        VERIFY_DESKTOP(app.desktop);
+    }
+
     // 流覽(B) of the screen, 最後一筆>(B) and, in edit mode, 流覽(B) of the command group share
     // a key: Alt+B presses the command group's, else the navigation group's.
     void sharedBrowseKey()
