@@ -32,6 +32,12 @@ MarkList::MarkList(Table &table, const QString &markField, const QStringList &co
     m_list->setColumnCount(int(columns.size()) + 1);
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    // The mark's column keeps its width whether marks are typed or cleared, so the codes stay
+    // under their heading.
+    m_list->header()->setMinimumSectionSize(0);
+    m_list->header()->setSectionResizeMode(0, QHeaderView::Fixed);
+    m_list->header()->resizeSection(0,
+                                    std::max(12, fontMetrics().horizontalAdvance(u"記  "_s) - 6));
     m_list->installEventFilter(this);
     bindLabel(m_heading, m_list);
     auto *column = new QVBoxLayout(this);
