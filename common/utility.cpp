@@ -115,6 +115,11 @@ QList<CodeName> codeNames(Database &db, const QString &table, const QString &cod
     return out;
 }
 
+QString notFoundName()
+{
+    return notFound;
+}
+
 QString Fd_Cor(const QString &code)
 {
     static const QStringList names = {u"日校"_s, u"夜校"_s, u"進修"_s,   u"實技"_s,

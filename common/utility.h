@@ -43,6 +43,9 @@ QString Fd_Spc(int code);
 // Option captions of the status groups: 1 "低收入戶" ... 5 "原住民".
 QString spcCaption(int code);
 
+// What a lookup gives for a code its table lacks: "查無代碼".
+QString notFoundName();
+
 // Names of the current studata1 row's codes (school, department, trade), without trailing
 // blanks, or "查無代碼" (a blank code included). The code is sought at its field's full width in
 // the code tag; the code table is left on the found row in the order it had; studata1 is

@@ -324,12 +324,9 @@ Workbook candidateWorkbook(Database &db, const QString &appDir,
         cellText(line, 12, cached(kinds, r.padded(u"p_kindno"), [&db](const QString &c) {
                      return fdkind(db, c);
                  }));
+        // The sheet names the three types that sit a test; both exempt is "????" here.
         const int type = r.integer(u"p_012");
-        cellText(line, 13,
-                 type == 1   ? u"全測"_s
-                 : type == 2 ? u"免術"_s
-                 : type == 3 ? u"免學"_s
-                             : u"????"_s);
+        cellText(line, 13, type >= 1 && type <= 3 ? testTypeName(type) : u"????"_s);
         if (!regno.startsWith(u'2')) {
             const double sco1 = r.num(u"p_sco1");
             if (sco1 < 0)

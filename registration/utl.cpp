@@ -26,27 +26,19 @@ namespace {
 QString schoolName(Database &db, const QString &code)
 {
     const QString name = fdsch(db, code).trimmed();
-    return name == u"查無代碼" ? QString() : name;
+    return name == notFoundName() ? QString() : name;
 }
 
 QString tradeName(Database &db, const QString &code)
 {
     const QString name = fdkind(db, code).trimmed();
-    return name == u"查無代碼" ? u"??"_s : name;
+    return name == notFoundName() ? u"??"_s : name;
 }
 
+// The checks' sheets name the three types that sit a test; both exempt is "????" there.
 QString testType(int p012)
 {
-    switch (p012) {
-    case 1:
-        return u"全測"_s;
-    case 2:
-        return u"免術"_s;
-    case 3:
-        return u"免學"_s;
-    default:
-        return u"????"_s;
-    }
+    return p012 >= 1 && p012 <= 3 ? testTypeName(p012) : u"????"_s;
 }
 
 QString birth(const Row &r)
