@@ -5,6 +5,7 @@
 //   dbftool sql APPDIR 'statement' ...
 
 #include "data/big5.h"
+#include "data/csv.h"
 #include "data/database.h"
 #include "data/dbfformat.h"
 #include "data/error.h"
@@ -44,130 +45,6 @@ int usage()
           << u"      更新、新增、刪除的筆數列在標準錯誤輸出。\n"_s;
     err().flush();
     return 2;
-}
-
-// ---- CSV ------------------------------------------------------------------------------
-
-QString csvField(const QString &value)
-{
-    if (!value.contains(u',') && !value.contains(u'"') && !value.contains(u'\n') &&
-        !value.contains(u'\r'))
-        return value;
-    QString quoted = value;
-    quoted.replace(u"\""_s, u"\"\""_s);
-    return u'"' + quoted + u'"';
-}
-
-struct CsvRecord
-{
-    int line = 0; // the line on which the record begins
-    QStringList cells;
-};
-
-// RFC 4180 as spreadsheets write it, fed piece by piece: quoted cells may hold commas, quotes
-// and line breaks; lines end in LF or CRLF. Complete records wait in ready().
-class CsvReader
-{
-public:
-    void feed(QStringView text)
-    {
-        for (const QChar c : text)
-            take(c);
-    }
-
-    // The end of the input; false (and why) for a quote that was never closed.
-    bool finish(QString *why)
-    {
-        if (m_quoteInQuoted) {
-            m_quoteInQuoted = false;
-            m_quoted = false;
-        }
-        if (m_quoted) {
-            *why = u"CSV 第 "_s + QString::number(m_current.line) + u" 行的引號沒有結束。"_s;
-            return false;
-        }
-        if (m_cellStarted || !m_current.cells.isEmpty())
-            endRecord();
-        return true;
-    }
-
-    QList<CsvRecord> &ready() { return m_ready; }
-
-private:
-    void take(QChar c)
-    {
-        if (m_skipLf) {
-            m_skipLf = false;
-            if (c == u'\n')
-                return;
-        }
-        if (m_quoteInQuoted) {
-            m_quoteInQuoted = false;
-            if (c == u'"') {
-                m_cell += u'"';
-                return;
-            }
-            m_quoted = false; // that quote closed the cell; c is read as outside it
-        }
-        if (m_quoted) {
-            if (c == u'"') {
-                m_quoteInQuoted = true;
-            } else {
-                if (c == u'\n')
-                    ++m_line;
-                m_cell += c;
-            }
-            return;
-        }
-        if (c == u'"' && !m_cellStarted) {
-            m_quoted = true;
-            m_cellStarted = true;
-        } else if (c == u',') {
-            m_current.cells.append(m_cell);
-            m_cell.clear();
-            m_cellStarted = false;
-        } else if (c == u'\r' || c == u'\n') {
-            m_skipLf = c == u'\r';
-            endRecord();
-        } else {
-            m_cell += c;
-            m_cellStarted = true;
-        }
-    }
-
-    void endRecord()
-    {
-        m_current.cells.append(m_cell);
-        m_ready.append(std::move(m_current));
-        m_cell.clear();
-        m_cellStarted = false;
-        ++m_line;
-        m_current = CsvRecord{m_line, {}};
-    }
-
-    QList<CsvRecord> m_ready;
-    CsvRecord m_current{1, {}};
-    QString m_cell;
-    int m_line = 1;
-    bool m_quoted = false;
-    bool m_quoteInQuoted = false; // a quote inside a quoted cell: closes it unless one follows
-    bool m_cellStarted = false;
-    bool m_skipLf = false;
-};
-
-// How many bytes at the end of a piece of UTF-8 begin a character that the next piece
-// finishes.
-qsizetype unfinishedUtf8(const QByteArray &bytes)
-{
-    const qsizetype n = bytes.size();
-    for (qsizetype back = 1; back <= 4 && back <= n; ++back) {
-        const quint8 b = quint8(bytes[n - back]);
-        if ((b & 0xC0) == 0x80)
-            continue; // a continuation byte: look further back for its lead
-        const int length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
-        return length > back ? back : 0;
-    }
-    return 0;
 }
 
 // ---- dump -----------------------------------------------------------------------------

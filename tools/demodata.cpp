@@ -1,5 +1,6 @@
 #include "tools/demodata.h"
 
+#include "data/csv.h"
 #include "data/database.h"
 #include "data/error.h"
 
@@ -8,7 +9,6 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
-#include <QStringDecoder>
 
 #include <algorithm>
 #include <array>
@@ -408,27 +408,27 @@ QList<ZipArea> loadZipCsv(const QString &path)
         throw Error(Error::Missing,
                     u"找不到郵遞區號檔 "_s + QDir::toNativeSeparators(path) + u"。"_s);
     }
-    QByteArray bytes = file.readAll();
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        bytes.remove(0, 3);
-    QStringDecoder utf8(QStringConverter::Utf8);
-    const QStringList lines = QString(utf8.decode(bytes)).split(u'\n');
-    if (utf8.hasError() || lines.isEmpty() || lines.first().trimmed() != u"zip_no,zip_name"_s) {
+    QList<CsvRecord> records;
+    QString why;
+    const bool read = CsvReader::readUtf8(file.readAll(), &records, &why);
+    if (!read || records.isEmpty() ||
+        records.first().cells != QStringList{u"zip_no"_s, u"zip_name"_s}) {
         throw Error(Error::Malformed, u"郵遞區號檔 "_s + QDir::toNativeSeparators(path) +
                                           u" 的第一行應為 zip_no,zip_name。"_s);
     }
     QList<ZipArea> zips;
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-        const QString line = lines.at(i).trimmed();
-        if (line.isEmpty())
+    for (qsizetype i = 1; i < records.size(); ++i) {
+        const CsvRecord &r = records.at(i);
+        if (r.cells.join(QString()).trimmed().isEmpty())
             continue;
-        const qsizetype comma = line.indexOf(u',');
-        if (comma <= 0) {
+        const QString code = r.cells.first().trimmed();
+        if (r.cells.size() < 2 || code.isEmpty()) {
             throw Error(Error::Malformed, u"郵遞區號檔 "_s + QDir::toNativeSeparators(path) +
-                                              u" 第 "_s + QString::number(i + 1) +
+                                              u" 第 "_s + QString::number(r.line) +
                                               u" 行不是「代碼,名稱」。"_s);
         }
-        zips.append({line.left(comma).trimmed(), line.mid(comma + 1).trimmed()});
+        // A name with a comma of its own, unquoted, keeps it.
+        zips.append({code, r.cells.mid(1).join(u',').trimmed()});
     }
     return zips;
 }
