@@ -4,6 +4,7 @@
 #include "app/sorry.h"
 #include "common/screens.h"
 #include "registration/screens.h"
+#include "statistics/screens.h"
 #include "utilities/screens.h"
 
 namespace dorvane {
@@ -18,6 +19,7 @@ void registerAllScreens(ScreenRegistry &registry)
 {
     registerShellScreens(registry);
     registerRegistrationScreens(registry);
+    registerStatisticsScreens(registry);
     registerUtilityScreens(registry);
 }
 
