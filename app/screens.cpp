@@ -4,6 +4,7 @@
 #include "app/sorry.h"
 #include "common/screens.h"
 #include "registration/screens.h"
+#include "scores/screens.h"
 #include "statistics/screens.h"
 #include "utilities/screens.h"
 
@@ -19,6 +20,7 @@ void registerAllScreens(ScreenRegistry &registry)
 {
     registerShellScreens(registry);
     registerRegistrationScreens(registry);
+    registerScoreScreens(registry);
     registerStatisticsScreens(registry);
     registerUtilityScreens(registry);
 }
