@@ -44,10 +44,8 @@ Shell::Shell(Session &session, ScreenTable screens, Desktop *desktop)
     m_ctx.openScreen = [this](int menuIndex) {
         if (!m_screens.has(menuIndex))
             return false;
-        if (QMdiSubWindow *open = m_window.screenOf(menuIndex))
-            m_window.bringToFront(open);
-        else
-            guarded(m_ctx.desktop, [&] { m_screens.open(menuIndex, m_ctx); });
+        // As a click on its menu line: a modeless screen opened so is that line's one copy.
+        m_menu->open(menuIndex);
         return true;
     };
     m_menu = new Dorvane(m_screens, m_ctx);
