@@ -50,9 +50,10 @@ namespace {
 // The label panel of a senior candidate.
 const QColor seniorColour(255, 221, 140);
 
-// The main menu's lines of the reorganise and backup screens.
+// The main menu's lines of the reorganise, backup and command window screens.
 constexpr int packScreen = 39;
 constexpr int backupScreen = 40;
+constexpr int commandScreen = 42;
 
 QLabel *display(QWidget *parent, int minChars = 6)
 {
@@ -441,7 +442,11 @@ studata::studata(AppContext &ctx) : basform(ctx, u"studata1"_s, u"regno"_s)
             table().go(row);
         refresh();
     });
-    commandButton = button(u"命令"_s, u"使用命令視窗"_s, [] {});
+    commandButton = button(u"命令"_s, u"使用命令視窗"_s, [this] {
+        table().setOrder(u"regno"_s);
+        refresh();
+        context().openScreen(commandScreen);
+    });
     backupButton = button(u"備份"_s, u"將資料檔壓縮備份(放在\\mirva\\data)"_s, [this] {
         context().openScreen(backupScreen);
         exitcmdClick();
@@ -490,9 +495,8 @@ studata::studata(AppContext &ctx) : basform(ctx, u"studata1"_s, u"regno"_s)
     statusRow->addWidget(statusText);
     page->addLayout(statusRow);
 
-    keepDisabled(commandButton, true);
     // Without a main menu to open them from (a screen run on its own) there is nothing to open.
-    for (QPushButton *b : {backupButton, packButton})
+    for (QPushButton *b : {commandButton, backupButton, packButton})
         keepDisabled(b, !ctx.openScreen);
 
     // Other screens move the shared table too (the print options list the candidates and leave
@@ -505,7 +509,11 @@ studata::studata(AppContext &ctx) : basform(ctx, u"studata1"_s, u"regno"_s)
         m_checkPending = true;
         QTimer::singleShot(0, this, [this] {
             m_checkPending = false;
-            if (table().recno() != m_shownRecno)
+            // Work of another screen (a statement of the command window) may have changed the
+            // shown candidate itself; with the focus elsewhere nothing is being typed here. (Not
+            // while the candidates are let go of for a screen that holds them exclusively.)
+            const bool elsewhere = tablePtr() && !isAncestorOf(QApplication::focusWidget());
+            if (table().recno() != m_shownRecno || elsewhere)
                 refresh();
         });
     });
