@@ -4,8 +4,8 @@
 //
 //   build/bin/bench_command [--benchmark_filter=...]
 
+#include "common/forms/tablemodel.h"
 #include "common/snapshots.h"
-#include "common/tablemodel.h"
 #include "data/database.h"
 #include "data/error.h"
 #include "data/table.h"

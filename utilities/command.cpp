@@ -1,9 +1,9 @@
 #include "utilities/command.h"
 
 #include "common/context.h"
-#include "common/desktop.h"
+#include "common/controls/widgets.h"
+#include "common/seam/desktop.h"
 #include "common/snapshots.h"
-#include "common/widgets.h"
 #include "data/big5.h"
 #include "data/database.h"
 #include "data/sqltables.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/tablemodel.h"
+#include "common/forms/tablemodel.h"
 
 #include <QAbstractTableModel>
 #include <QList>

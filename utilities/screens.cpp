@@ -1,4 +1,6 @@
-#include "common/context.h"
+#include "utilities/screens.h"
+
+#include "common/screens.h"
 #include "utilities/command.h"
 #include "utilities/pack.h"
 #include "utilities/package.h"
@@ -6,12 +8,12 @@
 
 namespace dorvane {
 
-void registerUtilityScreens(ScreenTable &table)
+void registerUtilityScreens(ScreenRegistry &registry)
 {
-    table.add(39, [](AppContext &c) { utilities::openpack(c); });
-    table.add(40, [](AppContext &c) { utilities::openpackage(c); });
-    table.add(42, [](AppContext &c) { utilities::opencommand(c); });
-    table.add(44, [](AppContext &c) { utilities::openrestore(c); });
+    registry.add(ScreenId::pack, [](AppContext &c) { utilities::openpack(c); });
+    registry.add(ScreenId::package, [](AppContext &c) { utilities::openpackage(c); });
+    registry.add(ScreenId::command, [](AppContext &c) { utilities::opencommand(c); });
+    registry.add(ScreenId::restore, [](AppContext &c) { utilities::openrestore(c); });
 }
 
 } // namespace dorvane
