@@ -1,9 +1,9 @@
 #include "utilities/command.h"
 
+#include "common/bulkchange.h"
 #include "common/context.h"
 #include "common/controls/widgets.h"
 #include "common/seam/desktop.h"
-#include "common/snapshots.h"
 #include "data/big5.h"
 #include "data/database.h"
 #include "data/sqltables.h"
@@ -17,7 +17,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSet>
-#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -73,47 +72,6 @@ private:
     bool m_gaveRows = false;
 };
 
-// The tables a run writes stay silent while it runs and tell the screens once, when it ends,
-// finished or failed: a statement that changes thousands of rows would otherwise redraw every
-// grid and form on them row by row.
-class QuietTables
-{
-public:
-    explicit QuietTables(Database &db) : m_db(db) {}
-    ~QuietTables()
-    {
-        for (Held &h : m_held)
-            h.quiet.reset();
-        for (Held &h : m_held)
-            Q_EMIT h.table->rowsChanged();
-    }
-    QuietTables(const QuietTables &) = delete;
-    QuietTables &operator=(const QuietTables &) = delete;
-
-    void add(const QString &name)
-    {
-        for (const Held &h : m_held) {
-            if (h.name == name)
-                return;
-        }
-        Held h;
-        h.name = name;
-        h.table = m_db.open(name);
-        h.quiet.emplace(h.table.get());
-        m_held.push_back(std::move(h));
-    }
-
-private:
-    struct Held
-    {
-        QString name;
-        std::shared_ptr<Table> table;
-        std::optional<QSignalBlocker> quiet;
-    };
-    Database &m_db;
-    std::vector<Held> m_held;
-};
-
 struct Line
 {
     int number;
@@ -165,15 +123,23 @@ CommandResult runCommands(Database &db, const CommandOptions &options)
         return result;
 
     const QSet<QString> writes = tablesWritten(db, todo);
-    BulkStep step(db);
+    // The tables the lines change, held by the guard: copied first, written in batches with
+    // the screens on them silent, and told once when the run ends, finished or failed (a
+    // statement that changes thousands of rows would otherwise redraw every grid row by row).
+    std::vector<std::shared_ptr<Table>> held;
+    std::optional<BulkChange> bulk;
     if (!writes.isEmpty()) {
         QStringList names(writes.cbegin(), writes.cend());
         names.sort();
-        step.begin(jobName, names);
-        result.snapshot = step.snapshot().name;
+        QList<Table *> tables;
+        for (const QString &name : std::as_const(names)) {
+            held.push_back(db.open(name));
+            tables << held.back().get();
+        }
+        bulk.emplace(jobName, tables);
+        result.snapshot = bulk->snapshot().name;
     }
 
-    QuietTables quiet(db);
     SqlSession session(db);
     session.setBeforeWrite([&](const QString &table) {
         // Every table a run changes has its copy; one the reading beforehand missed is not
@@ -181,11 +147,11 @@ CommandResult runCommands(Database &db, const CommandOptions &options)
         if (!writes.contains(table))
             throw Error(Error::Other,
                         u"資料表 "_s + table + u" 沒有在執行前備份，這個指令沒有執行"_s);
-        quiet.add(table);
     });
     for (const Line &l : std::as_const(todo)) {
         if (options.progress)
-            options.progress(l.number);
+            options.progress(l.number - 1, int(options.lines.size()),
+                             u"執行第 "_s + QString::number(l.number) + u" 行 .."_s);
         KeptRows rows(options.shownRows);
         SqlResult r;
         try {
@@ -195,8 +161,9 @@ CommandResult runCommands(Database &db, const CommandOptions &options)
             result.failure = lineWord(l.number) + l.text + u'\n' + e.message();
             // The log never quotes a statement: it may hold a name or an ID.
             const QString why = e.code() == Error::Other ? u"SQL 指令無法執行"_s : e.message();
-            step.fail(lineWord(l.number) + why + u"；前面各行變更 "_s +
-                      QString::number(result.changed) + u" 筆"_s);
+            if (bulk)
+                bulk->fail(lineWord(l.number) + why + u"；前面各行變更 "_s +
+                           QString::number(result.changed) + u" 筆"_s);
             return result;
         }
         ++result.statements;
@@ -211,7 +178,8 @@ CommandResult runCommands(Database &db, const CommandOptions &options)
             result.changed += r.changed;
         }
     }
-    step.finish(result.changed);
+    if (bulk)
+        bulk->finish(result.changed);
     return result;
 }
 
@@ -455,8 +423,8 @@ void command::run()
     guarded(m_ctx.desktop, [this] {
         CommandOptions options;
         options.lines = commandLines(*m_table);
-        options.progress = [this](int line) {
-            statusText->setText(u"執行第 "_s + QString::number(line) + u" 行 .."_s);
+        options.progress = [this](int, int, const QString &status) {
+            statusText->setText(status);
             statusText->repaint();
         };
         showResult({});

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/forms/tablemodel.h"
+#include "common/progress.h"
 
 #include <QAbstractTableModel>
 #include <QList>
@@ -32,8 +33,9 @@ struct CommandOptions
     QStringList lines;
     // Rows of the last query kept for the result grid (all of them are counted).
     int shownRows = 10000;
-    // Told the line about to run.
-    std::function<void(int line)> progress;
+    // Told before each line runs: the lines before it, of all the list's lines, and the
+    // status "執行第 n 行 ..".
+    Progress progress;
 };
 
 struct CommandResult

@@ -550,13 +550,15 @@ void TestCommand::aQueryKeepsItsFirstRowsAndCountsAll()
     utilities::CommandOptions options;
     options.lines = {u"SELECT regno FROM studata1 ORDER BY regno DESC"_s};
     options.shownRows = 2;
-    QList<int> told;
-    options.progress = [&told](int line) { told << line; };
+    QStringList told;
+    options.progress = [&told](int done, int total, const QString &status) {
+        told << u"%1/%2 %3"_s.arg(done).arg(total).arg(status);
+    };
     const utilities::CommandResult r = utilities::runCommands(app.db(), options);
     QCOMPARE(r.rowCount, 3);
     QCOMPARE(r.rows.size(), 2);
     QCOMPARE(sqlText(r.rows.at(1).at(0)), u"1010002"_s);
-    QCOMPARE(told, QList<int>{1});
+    QCOMPARE(told, QStringList{u"0/1 執行第 1 行 .."_s});
 }
 
 QTEST_MAIN(TestCommand)
