@@ -594,6 +594,7 @@ private Q_SLOTS:
             {39, {u"資料重整視窗", true, {}, {}, {}}},
             {40, {u"資料打包視窗", true, {}, {}, {}}},
             {41, {u"公用變數設定", false, {u"s_year"_s}, {u"97"_s}, {}}},
+            {42, {u"命令視窗", false, {}, {}, {}}},
             {44, {u"資料還原", true, {}, {}, {}}},
         };
         for (int i = 0; i < menuEntries().size(); ++i) {
@@ -694,6 +695,7 @@ private Q_SLOTS:
         QTest::newRow("candidates, minimised") << 7 << true;
         QTest::newRow("public settings") << 41 << false;
         QTest::newRow("public settings, minimised") << 41 << true;
+        QTest::newRow("command window") << 42 << false;
     }
     void secondClickBringsTheScreenToFront()
     {
@@ -743,6 +745,7 @@ private Q_SLOTS:
         QTest::addColumn<int>("index");
         QTest::newRow("candidates") << 7;
         QTest::newRow("public settings") << 41;
+        QTest::newRow("command window") << 42;
     }
     void screensOpenBesideTheMenu()
     {

@@ -430,7 +430,7 @@ void TestStudata::opensOnLastRowAndLeavesOnFirst()
     QVERIFY(!form->Recordbtn1->nxtcmd->isEnabled());
     QVERIFY(!form->nameEdit->isEnabled());
     QVERIFY(!form->spcButton->isEnabled());
-    QVERIFY(!form->commandButton->isEnabled());
+    QVERIFY(form->commandButton->isEnabled());
     const QColor senior = form->labelPanel->palette().color(QPalette::Window);
 
     form->Recordbtn1->precmd->click();
@@ -438,10 +438,10 @@ void TestStudata::opensOnLastRowAndLeavesOnFirst()
     QVERIFY(form->labelPanel->palette().color(QPalette::Window) != senior);
 
     // The first switch to edit mode enables the status cancel button; browse mode keeps it,
-    // and a screen that is not there yet stays disabled while the reorganisation is there.
+    // and the buttons that open other screens stay as they were.
     form->Sltbtn1->editcmd->click();
     QVERIFY(form->spcButton->isEnabled());
-    QVERIFY(!form->commandButton->isEnabled());
+    QVERIFY(form->commandButton->isEnabled());
     QVERIFY(form->packButton->isEnabled());
     QVERIFY(form->importButton->isEnabled() && form->exportButton->isEnabled() &&
             form->utlButton->isEnabled());
