@@ -2,6 +2,7 @@
 
 #include "common/bulkchange.h"
 #include "common/desktop.h"
+#include "common/nationalid.h"
 #include "common/snapshots.h"
 #include "common/utility.h"
 #include "common/workbook.h"
@@ -17,18 +18,6 @@ using namespace Qt::StringLiterals;
 namespace dorvane::registration {
 
 namespace {
-
-// Letters in the order of their numbers 10, 11, ...: I and O were given numbers last.
-constexpr char16_t idLetters[] = u"ABCDEFGHJKLMNPQRSTUVXYWZIO";
-
-int letterNumber(QChar c)
-{
-    for (int i = 0; idLetters[i] != 0; ++i) {
-        if (c == QChar(idLetters[i]))
-            return 10 + i;
-    }
-    return 99;
-}
 
 // Writes one field of a record with the table's own conversion of the value.
 void put(Table &t, int recno, const QString &field, const QVariant &value)
@@ -46,20 +35,12 @@ void goBack(Table &t, int recno)
 
 int idCheckSum(const QString &id)
 {
-    const int n = letterNumber(id.isEmpty() ? QChar(u' ') : id.at(0));
-    int sum = n / 10 + 9 * (n % 10);
-    for (int i = 1; i <= 9; ++i) {
-        const QChar c = i < id.size() ? id.at(i) : QChar(u' ');
-        const int d = (c >= u'0' && c <= u'9') ? c.unicode() - u'0' : 0;
-        // Weights 8 down to 1 for the second to ninth character, 1 for the last.
-        sum += d * (i <= 8 ? 9 - i : 1);
-    }
-    return sum;
+    return nationalIdSum(id);
 }
 
 bool idSumValid(const QString &id)
 {
-    return idCheckSum(id) % 10 == 0;
+    return nationalIdSumValid(id);
 }
 
 bool checkId(Desktop &desktop, const QString &id)
