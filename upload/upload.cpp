@@ -53,7 +53,7 @@ QLineEdit *dateEdit(QWidget *parent)
     edit->setMaxLength(9);
     edit->setValidator(
         new QRegularExpressionValidator(QRegularExpression(u"[0-9/ ]{0,9}"_s), edit));
-    edit->setMinimumWidth(edit->fontMetrics().horizontalAdvance(u"8888/88/88"_s) + 16);
+    edit->setFixedWidth(edit->fontMetrics().horizontalAdvance(u"888/88/88"_s) + 24);
     setInputMethod(edit, false);
     return edit;
 }
@@ -68,13 +68,13 @@ upload::upload(AppContext &ctx, QWidget *parent) : QWidget(parent), m_ctx(ctx)
     m_opcd = new QLineEdit(this);
     m_opcd->setMaxLength(4);
     m_opcd->setValidator(new UpperValidator(m_opcd));
-    m_opcd->setMinimumWidth(m_opcd->fontMetrics().horizontalAdvance(u"WWWW"_s) + 16);
+    m_opcd->setFixedWidth(m_opcd->fontMetrics().horizontalAdvance(u"WWWW"_s) + 24);
     setInputMethod(m_opcd, false);
     m_batch = new QLineEdit(u"1"_s, this);
     m_batch->setMaxLength(1);
     m_batch->setValidator(
         new QRegularExpressionValidator(QRegularExpression(u"[0-9]?"_s), m_batch));
-    m_batch->setMaximumWidth(m_batch->fontMetrics().horizontalAdvance(u"88"_s) + 16);
+    m_batch->setFixedWidth(m_batch->fontMetrics().horizontalAdvance(u"88"_s) + 24);
     setInputMethod(m_batch, false);
     for (int i = 0; i < 4; ++i)
         m_dates << dateEdit(this);
@@ -124,9 +124,9 @@ upload::upload(AppContext &ctx, QWidget *parent) : QWidget(parent), m_ctx(ctx)
     formats->addWidget(m_text);
     formats->addStretch();
 
-    m_status = new QLabel(this);
-    m_status->setAccessibleName(u"狀態"_s);
     m_progress = new QProgressBar(this);
+    m_progress->setAccessibleName(u"進度"_s);
+    m_progress->setAlignment(Qt::AlignCenter);
     // The bar keeps its place while hidden, so the window does not jump when a run starts.
     QSizePolicy keep = m_progress->sizePolicy();
     keep.setRetainSizeWhenHidden(true);
@@ -135,18 +135,19 @@ upload::upload(AppContext &ctx, QWidget *parent) : QWidget(parent), m_ctx(ctx)
 
     m_start = new QPushButton(u"開始產生"_s, this);
     m_exit = new QPushButton(caption(u"離開"_s, 'X'), this);
+    // The progress of a run beside the buttons, where nothing else needs the room.
     auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
+    buttons->addWidget(m_progress, 1);
+    buttons->addSpacing(10);
     buttons->addWidget(m_start);
     buttons->addWidget(m_exit);
 
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(grid);
-    layout->addSpacing(6);
+    layout->addSpacing(8);
     layout->addLayout(files);
     layout->addLayout(formats);
-    layout->addWidget(m_status);
-    layout->addWidget(m_progress);
+    layout->addSpacing(8);
     layout->addLayout(buttons);
 
     m_stored = {
@@ -275,14 +276,12 @@ void upload::start()
     guarded(m_ctx.desktop, [&] {
         runUpload(m_ctx.db, m_ctx.desktop, m_ctx.appDir, o,
                   [this](int done, int total, const QString &status) {
-                      m_status->setText(status);
+                      m_progress->setFormat(status + u"  %v/%m"_s);
                       m_progress->setMaximum(std::max(total, 1));
                       m_progress->setValue(done);
-                      m_status->repaint();
                       m_progress->repaint();
                   });
     });
-    m_status->clear();
     m_progress->setVisible(false);
 }
 

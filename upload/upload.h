@@ -6,7 +6,6 @@
 #include <QWidget>
 
 class QCheckBox;
-class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
@@ -40,7 +39,7 @@ public:
     QRadioButton *textOption() const { return m_text; }
     QPushButton *startButton() const { return m_start; }
     QPushButton *exitButton() const { return m_exit; }
-    QLabel *statusText() const { return m_status; }
+    QProgressBar *progressBar() const { return m_progress; }
 
     // What the boxes hold now.
     UploadOptions options() const;
@@ -75,7 +74,6 @@ private:
     QRadioButton *m_text;
     QPushButton *m_start;
     QPushButton *m_exit;
-    QLabel *m_status;
     QProgressBar *m_progress;
     QList<Stored> m_stored;
     bool m_leaving = false;

@@ -378,8 +378,7 @@ void writeOne(Database &db, const Target &target, const QList<int> &candidates,
     QByteArray line;
     for (int i = 0; i < total; ++i) {
         if (progress && i % progressStep == 0)
-            progress(i, total,
-                     u"產生 "_s + target.output + u" 第 "_s + QString::number(i + 1) + u" 筆 .."_s);
+            progress(i, total, u"產生 "_s + target.output);
         const Row c = studata1.rowAt(candidates.at(i));
         Table &out = work.appendBlank();
         fillHead(out, c, run, lookups, !target.results);
@@ -501,7 +500,7 @@ UploadCheck checkUpload(Database &db, const UploadOptions &o, const UploadProgre
     bool needsExemptEffective = false;
     for (int i = 0; i < total; ++i) {
         if (progress && i % progressStep == 0)
-            progress(i, total, u"檢查第 "_s + QString::number(i + 1) + u" 筆資料 .."_s);
+            progress(i, total, u"檢查資料"_s);
         const Row c = studata1->rowAt(candidates.at(i));
         const QString kindno = c.str(u"p_kindno");
         const QString schoolCode = c.str(u"p_schno");

@@ -63,7 +63,8 @@ struct UploadCheck
     bool clean() const { return problems.isEmpty(); }
 };
 
-// Called now and then during long work: rows done, the row total and a status text.
+// Called now and then during long work: rows done, the row total and what is being done
+// ("檢查資料", "產生 up01").
 using UploadProgress = std::function<void(int done, int total, const QString &status)>;
 
 // One pass over every candidate (whatever filter a screen left on studata1) for the ticked
