@@ -1,7 +1,6 @@
 // The upload files on a demo folder of 100,000 certified candidates: the check before writing,
-// and both files filled and written as tables and as text. Each run also reports the memory it
-// took on top of what the program held before (the candidates are in memory already), beside
-// the size of the candidate file.
+// and both files filled and written as tables and as text. Each run also reports the program's
+// memory before it and at its peak, beside the size of the candidate file.
 //
 //   build-release/bin/bench_upload [--benchmark_filter=...]
 
@@ -21,6 +20,9 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 using namespace dorvane;
@@ -52,19 +54,38 @@ QTemporaryDir &workDir()
     return dir;
 }
 
-// The demo folder, made once: gendemo --stage certified --candidates 100000.
+// The demo folder, made once (gendemo --stage certified --candidates 100000) in a child
+// process, so that the memory the generator took is not counted here; then opened as the
+// program opens it, the candidates in memory.
 Database &demoFolder()
 {
     static std::unique_ptr<Database> db;
     if (db)
         return *db;
+    const QString dir = workDir().filePath(u"demo/data"_s);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        try {
+            Database made(dir);
+            demo::Options o;
+            o.candidates = kCandidates;
+            o.stage = demo::Stage::Certified;
+            demo::fill(made, demo::loadZipCsv(QStringLiteral(DORVANE_ZIP_CSV)), o);
+        } catch (const Error &e) {
+            std::fprintf(stderr, "%s\n", e.what());
+            ::_exit(1);
+        }
+        ::_exit(0);
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
+        WEXITSTATUS(status) != 0)
+        std::exit(1);
     try {
-        db = std::make_unique<Database>(workDir().filePath(u"demo/data"_s));
-        demo::Options o;
-        o.candidates = kCandidates;
-        o.stage = demo::Stage::Certified;
-        demo::fill(*db, demo::loadZipCsv(QStringLiteral(DORVANE_ZIP_CSV)), o);
-        db->open(u"studata1"_s); // in memory, as on a running program
+        db = std::make_unique<Database>(dir);
+        db->open(u"studata1"_s);
+        db->open(u"kind"_s);
+        db->open(u"schno"_s);
     } catch (const Error &e) {
         std::fprintf(stderr, "%s\n", e.what());
         std::exit(1);
@@ -107,12 +128,15 @@ void resetPeak()
         f.write("5");
 }
 
+// The program's memory before the run (its libraries and the candidates in memory), its peak
+// during the run, what the run added, and the candidate file's size.
 void reportMemory(benchmark::State &state, qint64 before, qint64 peak)
 {
     const double candidates = double(QFileInfo(demoFolder().pathOf(u"studata1"_s)).size());
-    state.counters["extra_MB"] = double(peak - before) / 1e6;
+    state.counters["before_MB"] = double(before) / 1e6;
+    state.counters["peak_MB"] = double(peak) / 1e6;
+    state.counters["added_MB"] = double(peak - before) / 1e6;
     state.counters["studata1_MB"] = candidates / 1e6;
-    state.counters["extra_per_file"] = double(peak - before) / candidates;
 }
 
 void BM_Check(benchmark::State &state)

@@ -220,15 +220,15 @@ void appendLine(QByteArray &line, const Table &row, const QList<FieldDef> &field
             line += ',';
         const QByteArray raw = row.rawField(1, i);
         if (fields.at(i).type == 'C') {
-            qsizetype end = raw.size();
-            while (end > 0 && raw.at(end - 1) == ' ')
-                --end;
+            QByteArrayView text(raw);
+            while (!text.isEmpty() && text.back() == ' ')
+                text.chop(1);
             line += '"';
-            for (qsizetype k = 0; k < end; ++k) {
-                if (raw.at(k) == '"')
-                    line += '"';
-                line += raw.at(k);
+            for (qsizetype quote; (quote = text.indexOf('"')) >= 0; text = text.sliced(quote + 1)) {
+                line += text.first(quote + 1);
+                line += '"';
             }
+            line += text;
             line += '"';
         } else {
             line += raw.trimmed();
