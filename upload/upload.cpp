@@ -41,11 +41,6 @@ public:
     }
 };
 
-bool blankDate(const QString &text)
-{
-    return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c == u' ' || c == u'/'; });
-}
-
 QLineEdit *dateEdit(QWidget *parent)
 {
     auto *edit = new QLineEdit(parent);

@@ -31,15 +31,6 @@ namespace {
 
 constexpr int progressStep = 2000;
 
-bool isBlankDate(const QString &text)
-{
-    for (QChar c : text) {
-        if (c != u' ' && c != u'/')
-            return false;
-    }
-    return true;
-}
-
 QString native(const QString &path)
 {
     return QDir::toNativeSeparators(path);
@@ -445,9 +436,18 @@ QString codeShown(const QString &code)
 
 } // namespace
 
+bool blankDate(const QString &typed)
+{
+    for (QChar c : typed) {
+        if (c != u' ' && c != u'/')
+            return false;
+    }
+    return true;
+}
+
 QString sevenDate(const QString &typed)
 {
-    if (isBlankDate(typed))
+    if (blankDate(typed))
         return u"0      "_s;
     const QDate date = RocDate::parse(typed);
     return date.isValid() ? RocDate::seven(date) : QString();
@@ -547,13 +547,13 @@ UploadCheck checkUpload(Database &db, const UploadOptions &o, const UploadProgre
         check.counts[kind] = 1;
         check.problems.append({kind, {}, {}, {}, check.labels.at(kind)});
     };
-    if (isBlankDate(o.writtenDate))
+    if (blankDate(o.writtenDate))
         screen(WrittenDateBlank);
-    if (o.results && isBlankDate(o.practicalDate))
+    if (o.results && blankDate(o.practicalDate))
         screen(PracticalDateBlank);
-    if (needsEffective && isBlankDate(o.effectiveDate))
+    if (needsEffective && blankDate(o.effectiveDate))
         screen(EffectiveDateBlank);
-    if (needsExemptEffective && isBlankDate(o.exemptEffectiveDate))
+    if (needsExemptEffective && blankDate(o.exemptEffectiveDate))
         screen(ExemptEffectiveDateBlank);
     check.problems.append(rows);
     return check;

@@ -32,6 +32,8 @@ struct UploadOptions
     UploadFormat format = UploadFormat::Dbase;
 };
 
+// A date box left empty: nothing but blanks and slashes.
+bool blankDate(const QString &typed);
 // A date as the authority's files carry it: the three-digit ROC year, month and day
 // (92/01/01 gives 0920101, 115/09/01 gives 1150901); a blank date gives "0" and six blanks.
 // Empty for a text that is no date.
