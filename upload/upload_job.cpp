@@ -273,8 +273,9 @@ void fillHead(Table &out, const Row &c, const RunValues &run, const Lookups &loo
     const School *school = lookups.school(c.str(u"p_schno"));
     out.setStr(u"edu", school ? school->level : u"??"_s);
     out.setStr(u"edusts", u"3"_s);
-    if (!c.isBlank(u"spc"))
-        out.setStr(u"weakid", QString::number(c.integer(u"spc")));
+    // 0 is the candidate without a special status, as an empty field is.
+    if (const int spc = c.integer(u"spc"); spc != 0)
+        out.setStr(u"weakid", QString::number(spc));
     out.setStr(u"wrexdt", run.written);
     if (up01) {
         // The import turns a numeric division 4 into D (實技); older rows may still hold the 4.

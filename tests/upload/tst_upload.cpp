@@ -106,7 +106,7 @@ private Q_SLOTS:
                       {u"examreg"_s, u""_s},       {u"idno"_s, u"A123456789"_s},
                       {u"sex"_s, u"1"_s},          {u"name"_s, u"王小明"_s},
                       {u"birdte"_s, u"0980506"_s}, {u"edu"_s, u"32"_s},
-                      {u"edusts"_s, u"3"_s},       {u"weakid"_s, u"0"_s},
+                      {u"edusts"_s, u"3"_s},       {u"weakid"_s, u""_s},
                       {u"wrexdt"_s, u"1150901"_s}, {u"apmark"_s, u""_s},
                       {u"unitno"_s, u""_s},        {u"needhelp"_s, u""_s},
                       {u"enname"_s, u""_s}}
@@ -117,7 +117,7 @@ private Q_SLOTS:
                       {u"examreg"_s, u""_s},       {u"idno"_s, u"A123456789"_s},
                       {u"sex"_s, u"1"_s},          {u"name"_s, u"王小明"_s},
                       {u"birdte"_s, u"0980506"_s}, {u"edu"_s, u"32"_s},
-                      {u"edusts"_s, u"3"_s},       {u"weakid"_s, u"0"_s},
+                      {u"edusts"_s, u"3"_s},       {u"weakid"_s, u""_s},
                       {u"wrexdt"_s, u"1150901"_s}, {u"apmark"_s, u""_s},
                       {u"opexdt"_s, u"1150915"_s}, {u"wrsc"_s, u"72.0"_s},
                       {u"wrpass"_s, u"1"_s},       {u"opsc"_s, u""_s},
@@ -234,6 +234,10 @@ private Q_SLOTS:
         QTest::newRow("status and birth date blank")
             << noStatus << 115 << u"115/09/01"_s
             << Fields{{u"weakid"_s, u""_s}, {u"birdte"_s, u"0"_s}} << Fields{};
+        Candidate status5;
+        status5.spc = 5;
+        QTest::newRow("status 5") << status5 << 115 << u"115/09/01"_s
+                                  << Fields{{u"weakid"_s, u"5"_s}} << Fields{{u"weakid"_s, u"5"_s}};
         Candidate status;
         status.spc = 2;
         status.id = u"B223456782"_s;
@@ -364,7 +368,7 @@ private Q_SLOTS:
                                                           u"已在..\\data\\中產生[up02.TXT]"_s}));
 
         const QString head1 =
-            uR"("3","AB12","115","2","12300","3","","1050001","","A123456789","1","王小明","0980506","32","3","0","1150901")"_s;
+            uR"("3","AB12","115","2","12300","3","","1050001","","A123456789","1","王小明","0980506","32","3","","1150901")"_s;
         const QString head2 =
             uR"("3","AB12","115","2","12300","3","","1050002","","B223456782","2","陳大文","0971231","32","3","","1150901")"_s;
         const QString address = uR"("臺北市中正區""許功蓋""路1號")"_s;
