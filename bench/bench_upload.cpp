@@ -4,7 +4,7 @@
 //
 //   build-release/bin/bench_upload [--benchmark_filter=...]
 
-#include "common/desktop.h"
+#include "common/seam/desktop.h"
 #include "data/database.h"
 #include "data/error.h"
 #include "data/table.h"

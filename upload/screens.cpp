@@ -1,11 +1,13 @@
-#include "common/context.h"
+#include "upload/screens.h"
+
+#include "common/screens.h"
 #include "upload/upload.h"
 
 namespace dorvane {
 
-void registerUploadScreens(ScreenTable &table)
+void registerUploadScreens(ScreenRegistry &registry)
 {
-    table.add(32, [](AppContext &c) { upload::openupload(c); });
+    registry.add(ScreenId::upload, [](AppContext &c) { upload::openupload(c); });
 }
 
 } // namespace dorvane

@@ -1,8 +1,8 @@
 #include "upload/upload_job.h"
 
-#include "common/desktop.h"
 #include "common/nationalid.h"
-#include "common/workbook.h"
+#include "common/output/workbook.h"
+#include "common/seam/desktop.h"
 #include "data/big5.h"
 #include "data/database.h"
 #include "data/dbfformat.h"
@@ -351,7 +351,7 @@ struct Target
 // Fills one work table from the candidates and writes its output file.
 void writeOne(Database &db, const Target &target, const QList<int> &candidates,
               const Table &studata1, const RunValues &run, const Lookups &lookups,
-              UploadFormat format, const UploadProgress &progress)
+              UploadFormat format, const Progress &progress)
 {
     const TableDef *def = findTableDef(target.work);
     const QString workPath = db.pathOf(target.work);
@@ -476,7 +476,7 @@ QString dateRefusal(const UploadOptions &o)
     return {};
 }
 
-UploadCheck checkUpload(Database &db, const UploadOptions &o, const UploadProgress &progress)
+UploadCheck checkUpload(Database &db, const UploadOptions &o, const Progress &progress)
 {
     int nameWidth = 0;
     for (const FieldDef &f : findTableDef(u"up001"_s)->fields) {
@@ -590,7 +590,7 @@ Workbook checkWorkbook(const QString &appDir, const UploadCheck &check)
 }
 
 void generateUpload(Database &db, Desktop &desktop, const UploadOptions &o,
-                    const UploadProgress &progress)
+                    const Progress &progress)
 {
     if (!o.registration && !o.results)
         return;
@@ -635,7 +635,7 @@ void generateUpload(Database &db, Desktop &desktop, const UploadOptions &o,
 }
 
 bool runUpload(Database &db, Desktop &desktop, const QString &appDir, const UploadOptions &o,
-               const UploadProgress &progress)
+               const Progress &progress)
 {
     if (!o.registration && !o.results)
         return false;

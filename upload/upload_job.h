@@ -1,10 +1,10 @@
 #pragma once
 
+#include "common/progress.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
-
-#include <functional>
 
 namespace dorvane {
 class Database;
@@ -65,14 +65,9 @@ struct UploadCheck
     bool clean() const { return problems.isEmpty(); }
 };
 
-// Called now and then during long work: rows done, the row total and what is being done
-// ("檢查資料", "產生 up01").
-using UploadProgress = std::function<void(int done, int total, const QString &status)>;
-
 // One pass over every candidate (whatever filter a screen left on studata1) for the ticked
-// files. Changes no row.
-UploadCheck checkUpload(Database &db, const UploadOptions &options,
-                        const UploadProgress &progress = {});
+// files. Changes no row. Its progress says "檢查資料".
+UploadCheck checkUpload(Database &db, const UploadOptions &options, const Progress &progress = {});
 // The counts per kind of problem, as the question before generating shows them.
 QString checkSummary(const UploadCheck &check);
 // The list of problems, from the template "upload_check.xlt": admission number, name, school,
@@ -83,14 +78,15 @@ Workbook checkWorkbook(const QString &appDir, const UploadCheck &check);
 // admission-number order and writes each into its output file of the data folder, telling the
 // user of each file written (up01 first). Every file is written beside its target and renamed
 // into place, so a file that cannot be written (Error naming it) leaves the one of the last run
-// as it was. With neither file ticked nothing is written and nothing is told.
+// as it was. With neither file ticked nothing is written and nothing is told. Its progress
+// names the file being made ("產生 up01").
 void generateUpload(Database &db, Desktop &desktop, const UploadOptions &options,
-                    const UploadProgress &progress = {});
+                    const Progress &progress = {});
 
 // "開始產生": refuses a date box that holds no date, runs the check and, when it finds
 // something, asks whether to list the problems, generate anyway or cancel; then generates.
 // False when nothing was generated.
 bool runUpload(Database &db, Desktop &desktop, const QString &appDir, const UploadOptions &options,
-               const UploadProgress &progress = {});
+               const Progress &progress = {});
 
 } // namespace dorvane::upload

@@ -1,4 +1,4 @@
-#include "common/workbook.h"
+#include "common/output/workbook.h"
 #include "data/database.h"
 #include "data/schema.h"
 #include "data/table.h"
