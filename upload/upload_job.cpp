@@ -7,7 +7,7 @@
 #include "data/database.h"
 #include "data/dbfformat.h"
 #include "data/error.h"
-#include "data/files.h"
+#include "data/filewriter.h"
 #include "data/rocdate.h"
 #include "data/schema.h"
 #include "data/table.h"
@@ -16,12 +16,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-
-#include <cstdio>
-
-#ifdef Q_OS_UNIX
-#include <unistd.h>
-#endif
 
 using namespace Qt::StringLiterals;
 
@@ -112,75 +106,13 @@ bool practicalExempt(int p012)
     return p012 == 2 || p012 == 4;
 }
 
-// A file written beside its target and renamed into place when complete, so a failure on the
-// way leaves the target as it was.
-class OutputFile
+// A folder standing where a file is to go, refused before anything is written, so that no
+// other file of the run is replaced before the one that cannot be.
+void refuseFolder(const QString &target)
 {
-public:
-    explicit OutputFile(const QString &target) : m_target(target)
-    {
-        if (QFileInfo(target).isDir())
-            throw failure(u"已有同名的資料夾"_s);
-        Files::removeStaleTemporaries(target);
-        m_file.setFileName(Files::temporaryFor(target));
-        if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            throw failure(QFileInfo(target).absoluteDir().exists() ? u"無法建立檔案"_s
-                                                                   : u"資料夾不存在"_s);
-    }
-    ~OutputFile()
-    {
-        if (!m_committed) {
-            m_file.close();
-            m_file.remove();
-        }
-    }
-    OutputFile(const OutputFile &) = delete;
-    OutputFile &operator=(const OutputFile &) = delete;
-
-    void write(QByteArrayView bytes)
-    {
-        m_pending.append(bytes);
-        if (m_pending.size() >= (1 << 20))
-            flushPending();
-    }
-
-    void commit()
-    {
-        flushPending();
-        if (!m_file.flush())
-            throw failure(u"磁碟已滿或無法寫入"_s);
-#ifdef Q_OS_UNIX
-        // On the disk before it replaces the old file, so a crash leaves the one or the other.
-        if (::fsync(m_file.handle()) != 0)
-            throw failure(u"磁碟已滿或無法寫入"_s);
-#endif
-        m_file.close();
-        if (std::rename(QFile::encodeName(m_file.fileName()).constData(),
-                        QFile::encodeName(m_target).constData()) != 0)
-            throw failure(u"無法以新檔取代舊檔"_s);
-        m_committed = true;
-    }
-
-private:
-    Error failure(const QString &why) const
-    {
-        return Error(Error::WriteFailed, u"無法寫入檔案 %1：%2"_s.arg(native(m_target), why));
-    }
-
-    void flushPending()
-    {
-        if (m_pending.isEmpty())
-            return;
-        if (m_file.write(m_pending) != m_pending.size())
-            throw failure(u"磁碟已滿或無法寫入"_s);
-        m_pending.clear();
-    }
-
-    QString m_target;
-    QFile m_file;
-    QByteArray m_pending;
-    bool m_committed = false;
-};
+    if (QFileInfo(target).isDir())
+        FileWriter(target).fail(u"已有同名的資料夾"_s);
+}
 
 // A file copied whole into the target's place.
 void copyInto(const QString &source, const QString &target)
@@ -188,7 +120,7 @@ void copyInto(const QString &source, const QString &target)
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
         throw Error(Error::Unreadable, u"無法讀取檔案 "_s + native(source));
-    OutputFile out(target);
+    FileWriter out(target);
     for (;;) {
         const QByteArray chunk = in.read(1 << 20);
         if (chunk.isEmpty())
@@ -359,15 +291,14 @@ void writeOne(Database &db, const Target &target, const QList<int> &candidates,
     const QString dbfPath = db.pathOf(target.output);
 
     DbfWriter work(workPath, *def);
-    std::unique_ptr<OutputFile> text;
+    std::unique_ptr<FileWriter> text;
+    refuseFolder(format == UploadFormat::Text ? textPath : dbfPath);
     if (format == UploadFormat::Text)
-        text = std::make_unique<OutputFile>(textPath);
-    else if (QFileInfo(dbfPath).isDir())
-        throw Error(Error::WriteFailed,
-                    u"無法寫入檔案 %1：已有同名的資料夾"_s.arg(native(dbfPath)));
+        text = std::make_unique<FileWriter>(textPath);
 
     const int total = int(candidates.size());
-    QByteArray line;
+    // The lines go out a megabyte at a time.
+    QByteArray lines;
     for (int i = 0; i < total; ++i) {
         if (progress && i % progressStep == 0)
             progress(i, total, u"產生 "_s + target.output);
@@ -377,13 +308,16 @@ void writeOne(Database &db, const Target &target, const QList<int> &candidates,
         if (target.results)
             fillResults(out, c, run);
         if (text) {
-            line.clear();
-            appendLine(line, out, def->fields);
-            text->write(line);
+            appendLine(lines, out, def->fields);
+            if (lines.size() >= (1 << 20)) {
+                text->write(lines);
+                lines.clear();
+            }
         }
     }
     work.commit();
     if (text) {
+        text->write(lines);
         text->commit();
     } else {
         copyInto(workPath, dbfPath);
