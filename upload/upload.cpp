@@ -1,6 +1,7 @@
 #include "upload/upload.h"
 
 #include "common/context.h"
+#include "common/controls/inputrules.h"
 #include "common/controls/widgets.h"
 #include "common/seam/desktop.h"
 #include "common/settings.h"
@@ -19,7 +20,6 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QVBoxLayout>
-#include <QValidator>
 
 #include <algorithm>
 
@@ -28,18 +28,6 @@ using namespace Qt::StringLiterals;
 namespace dorvane::upload {
 
 namespace {
-
-// Letters become capitals as they are typed; at most four characters.
-class UpperValidator : public QValidator
-{
-public:
-    using QValidator::QValidator;
-    State validate(QString &input, int &) const override
-    {
-        input = input.toUpper();
-        return input.size() <= 4 ? Acceptable : Invalid;
-    }
-};
 
 QLineEdit *dateEdit(QWidget *parent)
 {
@@ -62,7 +50,8 @@ upload::upload(AppContext &ctx, QWidget *parent) : QWidget(parent), m_ctx(ctx)
 
     m_opcd = new QLineEdit(this);
     m_opcd->setMaxLength(4);
-    m_opcd->setValidator(new UpperValidator(m_opcd));
+    // Letters become capitals as they are typed.
+    m_opcd->setValidator(new UpperCaseValidator(QRegularExpression(u".{0,4}"_s), m_opcd));
     m_opcd->setFixedWidth(m_opcd->fontMetrics().horizontalAdvance(u"WWWW"_s) + 24);
     setInputMethod(m_opcd, false);
     m_batch = new QLineEdit(u"1"_s, this);
