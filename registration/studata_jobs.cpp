@@ -32,19 +32,9 @@ void goBack(Table &t, int recno)
 
 } // namespace
 
-int idCheckSum(const QString &id)
-{
-    return nationalIdSum(id);
-}
-
-bool idSumValid(const QString &id)
-{
-    return nationalIdSumValid(id);
-}
-
 bool checkId(Desktop &desktop, const QString &id)
 {
-    if (idSumValid(id))
+    if (nationalIdSumValid(id))
         return true;
     return desktop.ask(u"身份證字號有錯誤,是不是忽略這樣的錯誤"_s, MsgIcon::Information);
 }
