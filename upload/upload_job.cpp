@@ -3,6 +3,7 @@
 #include "common/nationalid.h"
 #include "common/output/workbook.h"
 #include "common/seam/desktop.h"
+#include "common/utility.h"
 #include "data/big5.h"
 #include "data/database.h"
 #include "data/dbfformat.h"
@@ -443,7 +444,7 @@ UploadCheck checkUpload(Database &db, const UploadOptions &o, const Progress &pr
         auto add = [&](Kind kind, const QString &detail = {}) {
             ++check.counts[kind];
             rows.append({kind, c.str(u"regno"), c.str(u"p_name"),
-                         school ? school->name : u"查無代碼"_s,
+                         school ? school->name : notFoundName(),
                          detail.isEmpty() ? check.labels.at(kind)
                                           : check.labels.at(kind) + u"（"_s + detail + u"）"_s});
         };
