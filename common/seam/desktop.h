@@ -19,7 +19,7 @@ enum class ReportDest { Preview, Printer, Pdf };
 
 // Everything a job asks of the desktop goes through here, so every job runs headless in
 // tests with the exact texts it shows. The desktop implementation is DesktopSeam
-// (common/desktopseam.h); tests use ScriptedDesktop (tests/support).
+// (common/seam/desktopseam.h); tests use ScriptedDesktop (tests/support).
 class Desktop
 {
 public:
