@@ -5,6 +5,7 @@
 #include "common/screens.h"
 #include "registration/screens.h"
 #include "statistics/screens.h"
+#include "upload/screens.h"
 #include "utilities/screens.h"
 
 namespace dorvane {
@@ -20,6 +21,7 @@ void registerAllScreens(ScreenRegistry &registry)
     registerShellScreens(registry);
     registerRegistrationScreens(registry);
     registerStatisticsScreens(registry);
+    registerUploadScreens(registry);
     registerUtilityScreens(registry);
 }
 

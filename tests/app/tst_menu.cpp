@@ -11,6 +11,7 @@
 #include "registration/studata.h"
 #include "tests/support/accessible.h"
 #include "tests/support/testapp.h"
+#include "upload/upload.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -591,6 +592,7 @@ private Q_SLOTS:
               {u"regno"_s, u"p_name"_s},
               {u"1030009"_s, u"王大同"_s},
               {u"1030010"_s, u"陳美"_s}}},
+            {32, {u"上傳資料", false, {u"S_OPCD"_s}, {u"AB12"_s}, {}}},
             {39, {u"資料重整視窗", true, {}, {}, {}}},
             {40, {u"資料打包視窗", true, {}, {}, {}}},
             {41, {u"公用變數設定", false, {u"s_year"_s}, {u"97"_s}, {}}},
@@ -681,6 +683,14 @@ private Q_SLOTS:
             Settings saved(app.settings().filePath());
             QVERIFY(saved.load());
             QCOMPARE(QString::number(saved.number(fields.first())), typed.first());
+        } else if (auto *up = qobject_cast<upload::upload *>(screen)) {
+            up->opcdEdit()->setFocus();
+            QTRY_VERIFY(up->opcdEdit()->hasFocus());
+            up->opcdEdit()->selectAll();
+            typeAndTab(typed.first().toLower());
+            Settings saved(app.settings().filePath());
+            QVERIFY(saved.load());
+            QCOMPARE(saved.text(fields.first()), typed.first());
         }
         VERIFY_DESKTOP(app.desktop);
     }
