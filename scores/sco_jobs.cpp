@@ -450,15 +450,14 @@ void printScores(Database &db, Desktop &desktop, const QString &appDir, const Se
         desktop.error(u"請先選擇校名"_s);
         return;
     }
-    if (stu->count() == 0) {
-        desktop.info(u"沒有符合條件的考生資料"_s);
-        return;
-    }
 
     switch (o.format) {
     case ScoreWorkbook: {
+        // A workbook of no candidate would be a sheet named by no trade.
         std::optional<Workbook> wb = scoreWorkbook(db, appDir, *stu, o);
-        if (wb)
+        if (!wb)
+            desktop.info(u"沒有符合條件的考生資料"_s);
+        else
             desktop.showWorkbook(wb->saveToOutput(appDir));
         return;
     }
