@@ -1,6 +1,6 @@
 // The written-test room jobs on a demo folder of 100,000 seated candidates (gendemo --stage
 // seated: about 2,000 rooms in 3,400 room rows): arranging every row, clearing every seat, the
-// automatic arrangement of the largest school, the range's candidates the room screen lists, the
+// automatic arrangement of a school of 4,400, the range's candidates the room screen lists, the
 // room list and the allocation sheet, and a room plan file of 3,400 lines.
 //
 //   build-release/bin/bench_rooms [--benchmark_filter=...]

@@ -3,7 +3,9 @@
 
 #include "common/qryfunc.h"
 #include "common/spreadsheetreader.h"
+#include "common/settings.h"
 #include "common/tablemodel.h"
+#include "common/utility.h"
 #include "data/database.h"
 #include "data/error.h"
 #include "data/table.h"
@@ -555,11 +557,18 @@ void tst_Claord::allocationSheetButton()
 {
     TestApp app;
     fill(app, {u"10|1002|0010004|0010006"_s, u"10|1001|0010001|0010003"_s}, {{u"0010001"_s, 6}});
+    // The title names the area saved in the settings file, whatever this run has changed.
+    app.settings().store(u"s_area"_s, 3);
+    app.settings().gvararea = 1;
     auto *form = app.open<claord>(roomsLine);
     QVERIFY(form);
     form->allocationButton->click();
     QCOMPARE(app.desktop.workbooks.size(), 1);
-    QVERIFY(app.desktop.workbooks.first().startsWith(app.path(u"output/classord_"_s)));
+    const QString path = app.desktop.workbooks.first();
+    QVERIFY(path.startsWith(app.path(u"output/classord_"_s)));
+    QCOMPARE(readXlsxSheet(path).text(1, 1),
+             NTCONVERT1(app.settings().gvaryear) +
+                 u"學年度花東區在校生丙級技術士檢定學科試場配當表<10 市立大安高工>"_s);
     // The grid is left in room-code order.
     QCOMPARE(form->table().order(), u"clano"_s);
     QCOMPARE(gridRooms(*form), (QStringList{u"1001"_s, u"1002"_s}));
