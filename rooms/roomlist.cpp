@@ -113,6 +113,9 @@ QString allocationSheet(Database &db, Desktop &desktop, const QString &appDir, T
             }
             line = (page - 1) * pageRows + headRows + 1 + 2 * placesUsed;
             ++placesUsed;
+            // A rule above each room's place, where the invigilators' names are written.
+            if (rangeOfRoom == 1)
+                wb.topBorder(line, 1, 6);
         } else {
             ++line;
         }
