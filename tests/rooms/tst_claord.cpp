@@ -2,8 +2,8 @@
 // window and used with the mouse and keys.
 
 #include "common/qryfunc.h"
-#include "common/spreadsheetreader.h"
 #include "common/settings.h"
+#include "common/spreadsheetreader.h"
 #include "common/tablemodel.h"
 #include "common/utility.h"
 #include "data/database.h"

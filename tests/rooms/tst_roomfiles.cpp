@@ -308,6 +308,9 @@ void tst_RoomFiles::allocationPlaces()
                           u"|會計事務|市立松山工農|0020001|0020001"_s,
                           u"|電腦軟體應用|私立開南商工|0010003|0010003"_s, u"||||"_s,
                           u"1002|電腦軟體應用|市立大安高工|0010004|0010004"_s}));
+    // A rule above each room, where the invigilators' names are written; none between its ranges.
+    QVERIFY(sheet.topBorder(4, 1) && sheet.topBorder(4, 6) && sheet.topBorder(8, 1));
+    QVERIFY(!sheet.topBorder(5, 1) && !sheet.topBorder(6, 1));
     QCOMPARE(claord->order(), u"clano"_s);
     QCOMPARE(app.desktop.messageTexts(), QStringList{});
 }
