@@ -125,7 +125,8 @@ claord::claord(AppContext &ctx) : basform(ctx, u"claord"_s, u"clano"_s, TableAcc
     Sltbtn1->newcmd->hide();
     Table &rooms = table();
     rooms.setOrder(u"schnoclano"_s);
-    std::shared_ptr<Table> stu = ctx.db.open(u"studata1"_s);
+    // The candidates the list beside the grid shows: held as long as the screen is open.
+    m_students = ctx.db.open(u"studata1"_s);
 
     auto *page = new QVBoxLayout(body());
     page->setContentsMargins(0, 0, 0, 0);
@@ -172,7 +173,7 @@ claord::claord(AppContext &ctx) : basform(ctx, u"claord"_s, u"clano"_s, TableAcc
     clastuList = new QTableView(body());
     clastuList->setObjectName(u"clastu"_s);
     clastuList->setAccessibleName(u"考場考生"_s);
-    clastuModel = new clastu(*stu, clastuList);
+    clastuModel = new clastu(*m_students, clastuList);
     clastuList->setModel(clastuModel);
     clastuList->setSelectionBehavior(QAbstractItemView::SelectRows);
     clastuList->setEditTriggers(QAbstractItemView::NoEditTriggers);

@@ -2,6 +2,8 @@
 
 #include "common/recordform.h"
 
+#include <memory>
+
 class QCheckBox;
 class QGroupBox;
 class QLabel;
@@ -94,6 +96,7 @@ private:
     bool pickExamSite(QString *code, QString *examNo);
     template <typename Fn> QPushButton *button(const QString &text, const QString &tip, Fn action);
 
+    std::shared_ptr<Table> m_students;
     QString m_area;
     QString m_school;
     QString m_lastHost; // the host last picked, for the panel while no row is shown
