@@ -5,7 +5,8 @@
 //
 //   build-release/bin/bench_rooms [--benchmark_filter=...]
 
-#include "common/desktop.h"
+#include "common/installation.h"
+#include "common/seam/desktop.h"
 #include "data/database.h"
 #include "data/error.h"
 #include "data/table.h"
@@ -74,7 +75,7 @@ QString appDir()
         std::fprintf(stderr, "%s\n", e.what());
         std::exit(1);
     }
-    const QDir templates(QStringLiteral(DORVANE_TEMPLATES_DIR));
+    const QDir templates(programTemplatesDir());
     for (const QString &f : templates.entryList({u"*.xlt.json"_s}, QDir::Files))
         QFile::copy(templates.filePath(f), QDir(app).filePath(f));
     made = app;
@@ -252,7 +253,7 @@ void BM_TextRoomPlan(benchmark::State &state)
     }
     int lines = 0;
     for (auto _ : state)
-        lines = rooms::importRooms(f.db, *f.claord, rooms::readRoomText(path), true);
+        lines = rooms::importRooms(*f.claord, rooms::readRoomText(path), true);
     state.counters["lines"] = lines;
 }
 BENCHMARK(BM_TextRoomPlan)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();

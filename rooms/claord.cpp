@@ -1,17 +1,17 @@
 #include "rooms/claord.h"
 
 #include "common/context.h"
-#include "common/desktop.h"
-#include "common/marklist.h"
-#include "common/qryfunc.h"
+#include "common/controls/marklist.h"
+#include "common/controls/schph.h"
+#include "common/controls/widgets.h"
+#include "common/forms/qryfunc.h"
+#include "common/forms/tablemodel.h"
+#include "common/seam/desktop.h"
 #include "common/settings.h"
-#include "common/tablemodel.h"
 #include "common/utility.h"
-#include "common/widgets.h"
 #include "data/big5.h"
 #include "data/database.h"
 #include "data/table.h"
-#include "registration/schph.h"
 #include "rooms/claord_jobs.h"
 #include "rooms/clastu.h"
 #include "rooms/roomlist.h"
@@ -451,7 +451,7 @@ bool claord::eventFilter(QObject *watched, QEvent *event)
 
 bool claord::pickExamSite(QString *code, QString *examNo)
 {
-    *code = registration::pickSchool(context()).trimmed();
+    *code = pickSchool(context()).trimmed();
     if (code->isEmpty())
         return false;
     *examNo = examNoOf(context().db, *code);
@@ -486,7 +486,7 @@ void claord::pickHost()
 
 void claord::pickTestedSchool()
 {
-    const QString code = registration::pickSchool(context()).trimmed();
+    const QString code = pickSchool(context()).trimmed();
     if (code.isEmpty())
         return;
     m_school = code;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/recordform.h"
+#include "common/forms/recordform.h"
 
 #include <memory>
 

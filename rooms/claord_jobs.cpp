@@ -1,8 +1,8 @@
 #include "rooms/claord_jobs.h"
 
 #include "common/bulkchange.h"
-#include "common/desktop.h"
-#include "common/snapshots.h"
+#include "common/seam/desktop.h"
+#include "common/utility.h"
 #include "data/big5.h"
 #include "data/database.h"
 #include "data/error.h"
@@ -87,19 +87,19 @@ int rangeCount(const QString &first, const QString &last)
 QString hostName(Database &db, const QString &examNo)
 {
     if (examNo.trimmed().isEmpty())
-        return u"查無代碼"_s;
+        return notFoundName();
     std::shared_ptr<Table> schno = db.open(u"schno"_s);
     const QByteArray key = Big5::encode(Big5::pad(examNo, 2));
     const QList<int> found = schno->keyRange(u"exam_no"_s, key, key);
     if (found.isEmpty())
-        return u"查無代碼"_s;
+        return notFoundName();
     return schno->rowAt(found.first()).str(u"name").trimmed();
 }
 
 QString hostText(Database &db, const QString &examNo)
 {
     const QString name = hostName(db, examNo);
-    if (name == u"查無代碼")
+    if (name == notFoundName())
         return name;
     return examNo.trimmed() + u" "_s + name;
 }
@@ -166,16 +166,12 @@ int arrangeRooms(Database &db, Desktop &desktop, Table &claord, const ArrangeOpt
     }
 
     if (!plan.empty()) {
-        BulkStep step(db);
-        step.begin(u"學科考場排入"_s, {u"studata1"_s});
+        BulkChange bulk(u"學科考場排入"_s, {stu.get()});
         const int clanoField = stu->fieldIndex(u"clano");
         const int setnoField = stu->fieldIndex(u"setno");
-        {
-            BulkChange bulk(*stu);
-            for (const Seat &s : plan)
-                seat(*stu, s.recno, clanoField, setnoField, s.room, s.seat);
-        }
-        step.finish(qint64(plan.size()));
+        for (const Seat &s : plan)
+            seat(*stu, s.recno, clanoField, setnoField, s.room, s.seat);
+        bulk.finish(qint64(plan.size()));
     }
     stu->clearFilter();
     const int total = int(plan.size());
@@ -198,14 +194,10 @@ int clearSeats(Database &db)
     }
     if (seated.isEmpty())
         return 0;
-    BulkStep step(db);
-    step.begin(u"清除學科考場"_s, {u"studata1"_s});
-    {
-        BulkChange bulk(*stu);
-        for (int r : std::as_const(seated))
-            seat(*stu, r, clanoField, setnoField, QString(), 0);
-    }
-    step.finish(seated.size());
+    BulkChange bulk(u"清除學科考場"_s, {stu.get()});
+    for (int r : std::as_const(seated))
+        seat(*stu, r, clanoField, setnoField, QString(), 0);
+    bulk.finish(seated.size());
     return int(seated.size());
 }
 
@@ -220,18 +212,15 @@ int deleteRoom(Database &db, Table &claord)
                           claord.rawField(recno, claord.fieldIndex(u"ed_no")));
     const int clanoField = stu->fieldIndex(u"clano");
     const int setnoField = stu->fieldIndex(u"setno");
-    BulkStep step(db);
-    step.begin(u"刪除學科考場"_s, {u"studata1"_s, claord.name()});
     {
-        BulkChange students(*stu);
-        BulkChange rooms(claord);
+        BulkChange bulk(u"刪除學科考場"_s, {stu.get(), &claord});
         for (int c : candidates)
             unseat(*stu, c, clanoField, setnoField);
         claord.deleteRow();
+        bulk.finish(candidates.size());
     }
     if (!claord.next())
         claord.bottom();
-    step.finish(candidates.size());
     return int(candidates.size());
 }
 
@@ -382,13 +371,10 @@ AutoResult autoArrange(Database &db, Desktop &desktop, Table &claord, const Auto
         }
     }
 
-    BulkStep step(db);
-    step.begin(u"自動排考場"_s, {u"studata1"_s, claord.name()});
     const int clanoField = stu->fieldIndex(u"clano");
     const int setnoField = stu->fieldIndex(u"setno");
     {
-        BulkChange students(*stu);
-        BulkChange rooms(claord);
+        BulkChange bulk(u"自動排考場"_s, {stu.get(), &claord});
         for (int r : std::as_const(oldRows)) {
             for (int c :
                  candidatesInRange(*stu, claord.rawField(r, stField), claord.rawField(r, edField)))
@@ -406,8 +392,8 @@ AutoResult autoArrange(Database &db, Desktop &desktop, Table &claord, const Auto
             claord.setStr(u"ed_no", Big5::decode(range.last));
             result.rows.append(claord.recno());
         }
+        bulk.finish(qint64(seats.size()));
     }
-    step.finish(qint64(seats.size()));
     result.ran = true;
     result.seated = int(seats.size());
     QString done = u"排入完畢"_s;

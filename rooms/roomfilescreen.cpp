@@ -1,8 +1,8 @@
 #include "rooms/roomfilescreen.h"
 
 #include "common/context.h"
-#include "common/desktop.h"
-#include "common/widgets.h"
+#include "common/controls/widgets.h"
+#include "common/seam/desktop.h"
 #include "rooms/roomplan.h"
 
 #include <QCheckBox>
@@ -89,7 +89,7 @@ void RoomFileScreen::start()
         }
         // The whole file is read and checked before the first room row changes.
         const QList<RoomLine> lines = read(path);
-        importRooms(m_ctx.db, m_claord, lines, clearBox->isChecked());
+        importRooms(m_claord, lines, clearBox->isChecked());
         fileEdit->clear();
     });
 }

@@ -1,8 +1,8 @@
 #include "rooms/roomlist.h"
 
-#include "common/desktop.h"
+#include "common/output/workbook.h"
+#include "common/seam/desktop.h"
 #include "common/utility.h"
-#include "common/workbook.h"
 #include "data/big5.h"
 #include "data/database.h"
 #include "data/table.h"
@@ -23,28 +23,12 @@ constexpr int placesPerPage = 20;
 QString schoolText(Database &db, const QString &code)
 {
     const QString name = fdsch(db, code);
-    if (name == u"查無代碼")
+    if (name == notFoundName())
         return name;
     return code.trimmed() + u" "_s + name;
 }
 
 } // namespace
-
-QString areaName(int area)
-{
-    switch (area) {
-    case 1:
-        return u"台北市"_s;
-    case 2:
-        return u"基北區"_s;
-    case 3:
-        return u"花東區"_s;
-    case 4:
-        return u"宜蘭區"_s;
-    default:
-        return QString();
-    }
-}
 
 QString exportRoomList(Database &db, Desktop &desktop, const QString &appDir, Table &rooms,
                        const RoomListOptions &options)

@@ -28,9 +28,6 @@ struct RoomListOptions
 QString exportRoomList(Database &db, Desktop &desktop, const QString &appDir, Table &rooms,
                        const RoomListOptions &options = {});
 
-// The area name of the titles: 1 "台北市", 2 "基北區", 3 "花東區", 4 "宜蘭區", else empty.
-QString areaName(int area);
-
 // "試場配當表" on the template "classord.xlt": every room row in room-code order (the filter
 // does not apply), pages of 44 rows with 20 room places, each page titled with the year in
 // Chinese numerals, the area and its host school; a room's first range on the first row of its

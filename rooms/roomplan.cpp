@@ -1,10 +1,8 @@
 #include "rooms/roomplan.h"
 
 #include "common/bulkchange.h"
-#include "common/snapshots.h"
-#include "common/workbook.h"
+#include "common/output/workbook.h"
 #include "data/big5.h"
-#include "data/database.h"
 #include "data/error.h"
 #include "data/table.h"
 
@@ -167,42 +165,38 @@ QList<RoomLine> readRoomSheet(const QString &path)
     return lines;
 }
 
-int importRooms(Database &db, Table &claord, const QList<RoomLine> &lines, bool clearFirst)
+int importRooms(Table &claord, const QList<RoomLine> &lines, bool clearFirst)
 {
-    BulkStep step(db);
-    step.begin(u"轉入考場資料"_s, {claord.name()});
+    BulkChange bulk(u"轉入考場資料"_s, {&claord});
     if (clearFirst)
         claord.zap();
     const int roomField = claord.fieldIndex(u"clano");
     const int hostField = claord.fieldIndex(u"schno");
-    {
-        BulkChange bulk(claord);
-        for (const RoomLine &line : lines) {
-            claord.appendBlank();
-            claord.setStr(u"mark", line.mark);
-            claord.setStr(u"schno", line.area);
-            claord.setStr(u"clano", line.room);
-            claord.setStr(u"st_no", line.first);
-            claord.setStr(u"ed_no", line.last);
-        }
-        QString previous;
-        for (int r = 1; r <= claord.recordCount(); ++r) {
-            if (claord.isDeleted(r))
-                continue;
-            const Row row = claord.rowAt(r);
-            QString room = row.str(u"clano").trimmed();
-            if (room.isEmpty() && !previous.isEmpty()) {
-                claord.setValueAt(r, roomField, previous);
-                room = previous;
-            }
-            previous = room;
-            // A four-character code begins with its host's exam-site code; a three-character one
-            // (the automatic arrangement's "A01") has none to give.
-            if (room.size() == 4 && claord.rowAt(r).str(u"schno") != room.left(2))
-                claord.setValueAt(r, hostField, room.left(2));
-        }
+    for (const RoomLine &line : lines) {
+        claord.appendBlank();
+        claord.setStr(u"mark", line.mark);
+        claord.setStr(u"schno", line.area);
+        claord.setStr(u"clano", line.room);
+        claord.setStr(u"st_no", line.first);
+        claord.setStr(u"ed_no", line.last);
     }
-    step.finish(lines.size());
+    QString previous;
+    for (int r = 1; r <= claord.recordCount(); ++r) {
+        if (claord.isDeleted(r))
+            continue;
+        const Row row = claord.rowAt(r);
+        QString room = row.str(u"clano").trimmed();
+        if (room.isEmpty() && !previous.isEmpty()) {
+            claord.setValueAt(r, roomField, previous);
+            room = previous;
+        }
+        previous = room;
+        // A four-character code begins with its host's exam-site code; a three-character one
+        // (the automatic arrangement's "A01") has none to give.
+        if (room.size() == 4 && claord.rowAt(r).str(u"schno") != room.left(2))
+            claord.setValueAt(r, hostField, room.left(2));
+    }
+    bulk.finish(lines.size());
     return int(lines.size());
 }
 

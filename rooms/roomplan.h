@@ -4,7 +4,6 @@
 #include <QString>
 
 namespace dorvane {
-class Database;
 class Table;
 } // namespace dorvane
 
@@ -38,6 +37,6 @@ QList<RoomLine> readRoomSheet(const QString &path);
 // stored order: a row without a room code takes the code of the row before it, and a row whose
 // code has four characters gets their first two as its host's exam-site code (a three-character
 // code carries none). One bulk step with its snapshot. Returns the rows appended.
-int importRooms(Database &db, Table &claord, const QList<RoomLine> &lines, bool clearFirst);
+int importRooms(Table &claord, const QList<RoomLine> &lines, bool clearFirst);
 
 } // namespace dorvane::rooms

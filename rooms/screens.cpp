@@ -1,11 +1,13 @@
-#include "common/context.h"
+#include "rooms/screens.h"
+
+#include "common/screens.h"
 #include "rooms/claord.h"
 
 namespace dorvane {
 
-void registerRoomScreens(ScreenTable &table)
+void registerRoomScreens(ScreenRegistry &registry)
 {
-    table.add(8, [](AppContext &c) { rooms::openclaord(c); });
+    registry.add(ScreenId::claord, [](AppContext &c) { rooms::openclaord(c); });
 }
 
 } // namespace dorvane

@@ -1,8 +1,8 @@
 #include "rooms/sitcheck.h"
 
-#include "common/desktop.h"
+#include "common/output/workbook.h"
+#include "common/seam/desktop.h"
 #include "common/utility.h"
-#include "common/workbook.h"
 #include "data/database.h"
 #include "data/table.h"
 

@@ -1,7 +1,7 @@
 #include "rooms/txtin2.h"
 
 #include "common/context.h"
-#include "common/desktop.h"
+#include "common/seam/desktop.h"
 #include "rooms/roomplan.h"
 
 using namespace Qt::StringLiterals;

@@ -1,5 +1,6 @@
 #include "tools/demodata.h"
 
+#include "data/csv.h"
 #include "data/database.h"
 #include "data/error.h"
 
@@ -8,7 +9,6 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
-#include <QStringDecoder>
 
 #include <algorithm>
 #include <array>
@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 #include <numeric>
+#include <optional>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -333,6 +334,27 @@ struct Room
     QString st, ed;
 };
 
+// The candidate fields the generator writes, as handles of the table being written.
+struct CandidateFields
+{
+    explicit CandidateFields(const Table &t)
+        : regno(t.ref(u"regno")), p_name(t.ref(u"p_name")), p_id(t.ref(u"p_id")),
+          p_bdate(t.ref(u"p_bdate")), p_zip(t.ref(u"p_zip")), p_add(t.ref(u"p_add")),
+          p_tel(t.ref(u"p_tel")), p_schno(t.ref(u"p_schno")), p_deptno(t.ref(u"p_deptno")),
+          p_deptname(t.ref(u"p_deptname")), p_grade(t.ref(u"p_grade")), p_class(t.ref(u"p_class")),
+          p_cor(t.ref(u"p_cor")), senior(t.ref(u"senior")), spc(t.ref(u"spc")),
+          p_kindno(t.ref(u"p_kindno")), p_012(t.ref(u"p_012")), no(t.ref(u"no")),
+          mark(t.ref(u"mark")), clano(t.ref(u"clano")), setno(t.ref(u"setno")),
+          clano1(t.ref(u"clano1")), setno1(t.ref(u"setno1")), p_sco1(t.ref(u"p_sco1")),
+          p_sco2(t.ref(u"p_sco2")), p_sco(t.ref(u"p_sco")), p_licno(t.ref(u"p_licno")),
+          p_areano(t.ref(u"p_areano"))
+    {
+    }
+    FieldRef regno, p_name, p_id, p_bdate, p_zip, p_add, p_tel, p_schno, p_deptno, p_deptname,
+        p_grade, p_class, p_cor, senior, spc, p_kindno, p_012, no, mark, clano, setno, clano1,
+        setno1, p_sco1, p_sco2, p_sco, p_licno, p_areano;
+};
+
 QString regnoOf(const Cand &c)
 {
     return QString::number(c.type - 1) + QString::number(c.trade).rightJustified(2, u'0') +
@@ -386,27 +408,27 @@ QList<ZipArea> loadZipCsv(const QString &path)
         throw Error(Error::Missing,
                     u"找不到郵遞區號檔 "_s + QDir::toNativeSeparators(path) + u"。"_s);
     }
-    QByteArray bytes = file.readAll();
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        bytes.remove(0, 3);
-    QStringDecoder utf8(QStringConverter::Utf8);
-    const QStringList lines = QString(utf8.decode(bytes)).split(u'\n');
-    if (utf8.hasError() || lines.isEmpty() || lines.first().trimmed() != u"zip_no,zip_name"_s) {
+    QList<CsvRecord> records;
+    QString why;
+    const bool read = CsvReader::readUtf8(file.readAll(), &records, &why);
+    if (!read || records.isEmpty() ||
+        records.first().cells != QStringList{u"zip_no"_s, u"zip_name"_s}) {
         throw Error(Error::Malformed, u"郵遞區號檔 "_s + QDir::toNativeSeparators(path) +
                                           u" 的第一行應為 zip_no,zip_name。"_s);
     }
     QList<ZipArea> zips;
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-        const QString line = lines.at(i).trimmed();
-        if (line.isEmpty())
+    for (qsizetype i = 1; i < records.size(); ++i) {
+        const CsvRecord &r = records.at(i);
+        if (r.cells.join(QString()).trimmed().isEmpty())
             continue;
-        const qsizetype comma = line.indexOf(u',');
-        if (comma <= 0) {
+        const QString code = r.cells.first().trimmed();
+        if (r.cells.size() < 2 || code.isEmpty()) {
             throw Error(Error::Malformed, u"郵遞區號檔 "_s + QDir::toNativeSeparators(path) +
-                                              u" 第 "_s + QString::number(i + 1) +
+                                              u" 第 "_s + QString::number(r.line) +
                                               u" 行不是「代碼,名稱」。"_s);
         }
-        zips.append({line.left(comma).trimmed(), line.mid(comma + 1).trimmed()});
+        // A name with a comma of its own, unquoted, keeps it.
+        zips.append({code, r.cells.mid(1).join(u',').trimmed()});
     }
     return zips;
 }
@@ -851,7 +873,11 @@ Report fill(Database &db, const QList<ZipArea> &zips, const Options &o,
 
     report(progress, u"寫入考生資料…"_s);
     const QString areaCode = QString::number(o.area).rightJustified(2, u'0');
+    // Looked up once: a million rows would otherwise look up every field a million times.
+    std::optional<CandidateFields> f;
     rewrite(db, u"studata1"_s, qsizetype(cands.size()), [&](Table &t, qsizetype i) {
+        if (!f)
+            f.emplace(t);
         const Cand &c = cands[size_t(i)];
         const School &s = schools[c.school];
         const Dept &d = depts()[c.dept];
@@ -884,44 +910,44 @@ Report fill(Database &db, const QList<ZipArea> &zips, const Options &o,
             phone = code + QString::number(c.phone).right(length - int(code.size()));
         }
 
-        t.setStr(u"regno", regnoOf(c));
-        t.setStr(u"p_name", name);
-        t.setStr(u"p_id", nationalId(home->idLetter, c.sex, c.idMiddle));
-        t.setDate(u"p_bdate", QDate::fromJulianDay(c.birthJd));
-        t.setStr(u"p_zip", zip.code);
-        t.setStr(u"p_add", address);
-        t.setStr(u"p_tel", phone);
-        t.setStr(u"p_schno", s.no);
-        t.setStr(u"p_deptno", QString::fromUtf16(d.no));
-        t.setStr(u"p_deptname", QString::fromUtf16(d.name));
-        t.setNum(u"p_grade", c.grade);
-        t.setStr(u"p_class", QString(QChar(u'A' + c.cls)));
-        t.setStr(u"p_cor", QString(QChar(u'A' + c.cor)));
-        t.setNum(u"senior", c.senior);
-        t.setNum(u"spc", c.spc);
-        t.setStr(u"p_kindno", QString::number(c.trade).rightJustified(2, u'0'));
-        t.setNum(u"p_012", c.type);
-        t.setStr(u"no", QString::number(c.no).rightJustified(4, u' '));
+        t.setStr(f->regno, regnoOf(c));
+        t.setStr(f->p_name, name);
+        t.setStr(f->p_id, nationalId(home->idLetter, c.sex, c.idMiddle));
+        t.setDate(f->p_bdate, QDate::fromJulianDay(c.birthJd));
+        t.setStr(f->p_zip, zip.code);
+        t.setStr(f->p_add, address);
+        t.setStr(f->p_tel, phone);
+        t.setStr(f->p_schno, s.no);
+        t.setStr(f->p_deptno, QString::fromUtf16(d.no));
+        t.setStr(f->p_deptname, QString::fromUtf16(d.name));
+        t.setNum(f->p_grade, c.grade);
+        t.setStr(f->p_class, QString(QChar(u'A' + c.cls)));
+        t.setStr(f->p_cor, QString(QChar(u'A' + c.cor)));
+        t.setNum(f->senior, c.senior);
+        t.setNum(f->spc, c.spc);
+        t.setStr(f->p_kindno, QString::number(c.trade).rightJustified(2, u'0'));
+        t.setNum(f->p_012, c.type);
+        t.setStr(f->no, QString::number(c.no).rightJustified(4, u' '));
         if (c.mark != ' ')
-            t.setStr(u"mark", QString(QChar::fromLatin1(c.mark)));
+            t.setStr(f->mark, QString(QChar::fromLatin1(c.mark)));
         if (c.room >= 0) {
-            t.setStr(u"clano", written[size_t(c.room)].code);
-            t.setNum(u"setno", c.seat);
+            t.setStr(f->clano, written[size_t(c.room)].code);
+            t.setNum(f->setno, c.seat);
         }
         if (c.practicalRoom >= 0) {
-            t.setStr(u"clano1", practical[size_t(c.practicalRoom)].code);
-            t.setNum(u"setno1", c.practicalSeat);
+            t.setStr(f->clano1, practical[size_t(c.practicalRoom)].code);
+            t.setNum(f->setno1, c.practicalSeat);
         }
         if (o.stage >= Stage::Scored) {
-            t.setNum(u"p_sco1", c.sco1 / 10.0);
-            t.setNum(u"p_sco2", c.sco2);
+            t.setNum(f->p_sco1, c.sco1 / 10.0);
+            t.setNum(f->p_sco2, c.sco2);
         }
         if (o.stage >= Stage::Judged)
-            t.setNum(u"p_sco", c.sco);
+            t.setNum(f->p_sco, c.sco);
         if (c.licSerial >= 0) {
-            t.setStr(u"p_licno", QString::fromUtf16(trades[c.trade - 1].k5).left(3) +
+            t.setStr(f->p_licno, QString::fromUtf16(trades[c.trade - 1].k5).left(3) +
                                      QString::number(c.licSerial).rightJustified(6, u'0'));
-            t.setStr(u"p_areano", areaCode + QString::number(c.areaSerial).rightJustified(6, u'0'));
+            t.setStr(f->p_areano, areaCode + QString::number(c.areaSerial).rightJustified(6, u'0'));
         }
     });
 
@@ -956,10 +982,17 @@ Report fill(Database &db, const QList<ZipArea> &zips, const Options &o,
         paid.fields.append({u"c"_s + kk, 'N', 1, 0});
         paid.fields.append({u"n"_s + kk, 'C', 32, 0});
     }
+    std::vector<std::pair<FieldRef, FieldRef>> flagAndCounts; // per trade: cKK and nKK
     rewrite(db, paid, schoolCount, [&](Table &t, qsizetype s) {
+        if (flagAndCounts.empty()) {
+            for (int k = 1; k <= tradeCount; ++k) {
+                const QString kk = QString::number(k).rightJustified(2, u'0');
+                flagAndCounts.emplace_back(t.ref(QString(u"c"_s + kk)),
+                                           t.ref(QString(u"n"_s + kk)));
+            }
+        }
         t.setStr(u"schno", schools[size_t(s)].no);
         for (int k = 1; k <= tradeCount; ++k) {
-            const QString kk = QString::number(k).rightJustified(2, u'0');
             QString counts;
             int total = 0;
             for (int group = 0; group < 2; ++group) {
@@ -969,8 +1002,8 @@ Report fill(Database &db, const QList<ZipArea> &zips, const Options &o,
                     counts += QString::number(n).rightJustified(4, u'0');
                 }
             }
-            t.setNum(QString(u"c"_s + kk), total > 0 ? 1 : 0);
-            t.setStr(QString(u"n"_s + kk), counts);
+            t.setNum(flagAndCounts[size_t(k - 1)].first, total > 0 ? 1 : 0);
+            t.setStr(flagAndCounts[size_t(k - 1)].second, counts);
         }
     });
     return rep;

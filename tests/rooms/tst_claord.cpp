@@ -1,15 +1,15 @@
 // The written-test room screen "學科試場座位安排視窗", opened from its menu line inside the main
 // window and used with the mouse and keys.
 
-#include "common/qryfunc.h"
+#include "common/controls/codepicker.h"
+#include "common/forms/qryfunc.h"
+#include "common/forms/tablemodel.h"
+#include "common/output/spreadsheetreader.h"
 #include "common/settings.h"
-#include "common/spreadsheetreader.h"
-#include "common/tablemodel.h"
 #include "common/utility.h"
 #include "data/database.h"
 #include "data/error.h"
 #include "data/table.h"
-#include "registration/codepicker.h"
 #include "rooms/claord.h"
 #include "rooms/clastu.h"
 #include "rooms/txtin2.h"
@@ -32,7 +32,7 @@
 using namespace Qt::StringLiterals;
 using namespace dorvane;
 using namespace dorvane::testing;
-using dorvane::registration::CodePicker;
+using dorvane::CodePicker;
 using dorvane::rooms::claord;
 
 namespace {

@@ -1,9 +1,9 @@
 // Room plans from text files and spreadsheets, the room list, the allocation sheet and the seat
 // check.
 
+#include "common/output/spreadsheetreader.h"
+#include "common/output/workbook.h"
 #include "common/snapshots.h"
-#include "common/spreadsheetreader.h"
-#include "common/workbook.h"
 #include "data/database.h"
 #include "data/table.h"
 #include "rooms/claord_jobs.h"
@@ -45,9 +45,9 @@ void writeFile(const QString &path, const QByteArray &bytes)
 }
 
 // A whole import as the screens run it: the file read and checked, then taken in.
-void importText(TestApp &app, Table &claord, const QString &path, bool clear)
+void importText(Table &claord, const QString &path, bool clear)
 {
-    importRooms(app.db(), claord, readRoomText(path), clear);
+    importRooms(claord, readRoomText(path), clear);
 }
 
 // The first sheet's XML as written into the .xlsx.
@@ -149,7 +149,7 @@ void tst_RoomFiles::textPlan()
     writeFile(path, file);
     const int lines = logLines(app);
 
-    importText(app, *claord, path, clear);
+    importText(*claord, path, clear);
     QCOMPARE(roomRows(*claord), rows);
     // One step, with its copy of the rooms as they were.
     QCOMPARE(logLines(app), lines + 1);
@@ -201,7 +201,7 @@ void tst_RoomFiles::textRefused()
     const int lines = logLines(app);
 
     // With clearing ticked: a refused file must not even empty the rooms.
-    QVERIFY(!guarded(app.desktop, [&] { importText(app, *claord, path, true); }));
+    QVERIFY(!guarded(app.desktop, [&] { importText(*claord, path, true); }));
     QCOMPARE(app.desktop.messageTexts(),
              QStringList{u"檔案 "_s + QDir::toNativeSeparators(path) + u" "_s + message +
                          u"\n考場資料沒有任何變更。"_s});
@@ -223,7 +223,7 @@ void tst_RoomFiles::sheetPlan()
     TestApp app;
     auto claord = app.db().open(u"claord"_s);
     addRoom(*claord, u"10"_s, u"1001"_s, u"0010001"_s, u"0010003"_s);
-    importRooms(app.db(), *claord, readRoomSheet(fixture(file)), true);
+    importRooms(*claord, readRoomSheet(fixture(file)), true);
     // Down to the row whose column B is blank; numbers get their leading zeros back.
     QCOMPARE(roomRows(*claord),
              (QStringList{u"|01|0101|0010001|0010045"_s, u"|01|0101|0010046|0010050"_s,
