@@ -6,6 +6,7 @@
 #include "registration/screens.h"
 #include "rooms/screens.h"
 #include "statistics/screens.h"
+#include "upload/screens.h"
 #include "utilities/screens.h"
 
 namespace dorvane {
@@ -22,6 +23,7 @@ void registerAllScreens(ScreenRegistry &registry)
     registerRegistrationScreens(registry);
     registerRoomScreens(registry);
     registerStatisticsScreens(registry);
+    registerUploadScreens(registry);
     registerUtilityScreens(registry);
 }
 
