@@ -4,6 +4,7 @@
 #include "app/sorry.h"
 #include "common/screens.h"
 #include "registration/screens.h"
+#include "rooms/screens.h"
 #include "statistics/screens.h"
 #include "upload/screens.h"
 #include "utilities/screens.h"
@@ -20,6 +21,7 @@ void registerAllScreens(ScreenRegistry &registry)
 {
     registerShellScreens(registry);
     registerRegistrationScreens(registry);
+    registerRoomScreens(registry);
     registerStatisticsScreens(registry);
     registerUploadScreens(registry);
     registerUtilityScreens(registry);
