@@ -32,6 +32,7 @@ void registerAllScreens(ScreenTable &table)
     registerShellScreens(table);
     registerRegistrationScreens(table);
     registerUtilityScreens(table);
+    registerScoreScreens(table);
 }
 
 Shell::Shell(Session &session, ScreenTable screens, Desktop *desktop)

@@ -53,5 +53,6 @@ private:
 // Each subsystem's registration function (registration/screens.cpp, ...).
 void registerRegistrationScreens(ScreenTable &table);
 void registerUtilityScreens(ScreenTable &table);
+void registerScoreScreens(ScreenTable &table);
 
 } // namespace dorvane
