@@ -292,9 +292,10 @@ QString writeCardCheck(const CardCheck &c, const CardFile &card, const QString &
     wb.renameSheet(u"Sheet4"_s, repeats);
 
     wb.selectSheet(summary);
-    wb.setText(2, 2, QDir::toNativeSeparators(card.path));
-    wb.setNumber(3, 2, year);
-    wb.setText(4, 2, shownDateTime(QDateTime::currentDateTime()));
+    // Whole lines: a path in a column of its own would push the counts off the page.
+    wb.setText(2, 1, u"讀卡檔："_s + QDir::toNativeSeparators(card.path));
+    wb.setText(3, 1, u"學年度："_s + QString::number(year));
+    wb.setText(4, 1, u"核對時間："_s + shownDateTime(QDateTime::currentDateTime()));
     const int counts[] = {c.takers, c.withCard, c.absent,   c.withoutCard,
                           c.rows,   c.unknown,  c.repeated, c.outOfRange};
     int row = 7;

@@ -451,8 +451,9 @@ void TestScopost::cardCheck()
 
     const XlsxSheet summary = readXlsxSheet(book, u"核對結果"_s);
     QCOMPARE(summary.text(1, 1), u"讀卡檔核對結果"_s);
-    QCOMPARE(summary.text(2, 2), QDir::toNativeSeparators(card));
-    QCOMPARE(summary.text(3, 2), QString::number(app.settings().gvaryear));
+    QCOMPARE(summary.text(2, 1), u"讀卡檔："_s + QDir::toNativeSeparators(card));
+    QCOMPARE(summary.text(3, 1), u"學年度："_s + QString::number(app.settings().gvaryear));
+    QVERIFY(summary.text(4, 1).startsWith(u"核對時間："_s));
     const QList<QPair<QString, QString>> counts = {
         {u"應考學科考生（准考證號碼第一碼為 0 或 1）"_s, u"5"_s},
         {u"　有讀卡資料"_s, u"2"_s},
