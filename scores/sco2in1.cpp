@@ -86,7 +86,6 @@ sco2in1::sco2in1(AppContext &ctx, QWidget *parent)
     setObjectName(u"sco2in1"_s);
     setWindowTitle(u"術科成績輸入作業視窗"_s);
     m_studata1->setOrder(u"regno"_s);
-    ctx.db.open(u"kind"_s)->setOrder(u"no"_s);
 
     // Only the code boxes and the next-page button are on the Tab round; the other controls
     // are reached with the mouse.
