@@ -108,15 +108,13 @@ int transferSco2(Database &db, Desktop &desktop, const Sco2Progress &progress)
         QByteArray key;
         int stored = 0; // 0: leaves the candidate as it is
     };
-    const int regnoField = sco2->fieldIndex(u"regno");
-    const int resultField = sco2->fieldIndex(u"sco2");
     QList<Result> rows;
     for (int recno : sco2->select()) {
+        const Row row = sco2->rowAt(recno);
         Result r;
-        r.regno = sco2->rowAt(recno).str(sco2->fields().at(regnoField).name);
+        r.regno = row.str(u"regno");
         r.key = regnoKey(r.regno);
-        const QString letter =
-            sco2->rowAt(recno).str(sco2->fields().at(resultField).name).trimmed().toUpper();
+        const QString letter = row.str(u"sco2").trimmed().toUpper();
         r.stored = letter == u"P"_s ? 1 : letter == u"N"_s ? 2 : letter == u"A"_s ? 3 : 0;
         rows << r;
     }
