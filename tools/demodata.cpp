@@ -397,8 +397,8 @@ QString partAnswers(Rng &rng, const QString &key, int right, int *wrong)
 
 CardAnswers cardAnswers(Rng &rng, const QString &key, int halves)
 {
-    // Part 1's right answers near a quarter of the halves (both parts equally well answered),
-    // within what both parts can hold.
+    // About as many right answers in part 1 as in part 2 (a quarter of the half points each),
+    // within what 50 questions a part can hold.
     const int lo = std::max(0, (halves - 50 + 2) / 3);
     const int hi = std::min(50, halves / 3);
     const int a = std::clamp(halves / 4 + rng.between(-2, 2), lo, hi);
