@@ -1,8 +1,8 @@
 #include "app/dorvane.h"
 
 #include "common/context.h"
-#include "common/desktop.h"
-#include "common/widgets.h"
+#include "common/controls/widgets.h"
+#include "common/seam/desktop.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -24,52 +24,54 @@ namespace dorvane {
 const QList<MenuEntry> &menuEntries()
 {
     using P = MenuEntry::Picture;
+    using S = ScreenId;
+    // Caption, level, picture, and the screen the line opens (none for headings).
     static const QList<MenuEntry> entries = {
-        {u"在校生丙級技術士檢定作業"_s, 0, P::Open},
-        {u"基本資料設定"_s, 1, P::NoPicture},
-        {u"分區代碼設定"_s, 2, P::Leaf},
-        {u"校名代碼設定"_s, 2, P::Leaf},
-        {u"職種代碼設定"_s, 2, P::Leaf},
-        {u"科別代碼設定"_s, 2, P::Leaf},
-        {u"一般資料設定"_s, 1, P::NoPicture},
-        {u"考生資料建立"_s, 2, P::Leaf},
-        {u"學科考區考場安排"_s, 2, P::Leaf},
-        {u"術科考區考場安排"_s, 2, P::Leaf},
-        {u"合格判定"_s, 2, P::Leaf},
-        {u"領照作業"_s, 2, P::Leaf},
-        {u"報表中心"_s, 1, P::NoPicture},
-        {u"學科考場座位表"_s, 2, P::Leaf},
-        {u"術科考場座位表"_s, 2, P::Leaf},
-        {u"准考證標籤列印"_s, 2, P::Leaf},
-        {u"座位標籤列印"_s, 2, P::Leaf},
-        {u"答案卡袋標籤列印"_s, 2, P::Leaf},
-        {u"統計表"_s, 2, P::NoPicture},
-        {u"合格人數統計表<一>"_s, 3, P::Leaf},
-        {u"合格人數統計表<二>"_s, 3, P::Leaf},
-        {u"合格人數統計表<三>"_s, 3, P::Leaf},
-        {u"各職類總合格率"_s, 3, P::Leaf},
-        {u"學術科及格率統計"_s, 3, P::Leaf},
-        {u"報考、合格人數、合格率統計表"_s, 3, P::Leaf},
-        {u"合格人數缺考人數統計表"_s, 3, P::Leaf},
-        {u"繳費人數統計表"_s, 3, P::Leaf},
-        {u"准考證人數統計表"_s, 3, P::Leaf},
-        {u"領照人數表"_s, 2, P::Leaf},
-        {u"合格發照名冊"_s, 2, P::Leaf},
-        {u"証照列印"_s, 2, P::Leaf},
-        {u"職訓合格名冊"_s, 2, P::Leaf},
-        {u"上傳資料檔案"_s, 2, P::Leaf},
-        {u"成績處理"_s, 1, P::NoPicture},
-        {u"學科成績輸入作業"_s, 2, P::Leaf},
-        {u"術科成績輸入作業"_s, 2, P::Leaf},
-        {u"列印成績單作業"_s, 2, P::Leaf},
-        {u"覆查成績單作業"_s, 2, P::Leaf},
-        {u"公用程式"_s, 1, P::NoPicture},
-        {u"資料重整"_s, 2, P::Leaf},
-        {u"資料備份"_s, 2, P::Leaf},
-        {u"公用變數設定"_s, 2, P::Leaf},
-        {u"命令視窗"_s, 2, P::Leaf},
-        {u"自動配號"_s, 2, P::Leaf},
-        {u"資料還原"_s, 2, P::Leaf},
+        {u"在校生丙級技術士檢定作業"_s, 0, P::Open, {}},
+        {u"基本資料設定"_s, 1, P::NoPicture, {}},
+        {u"分區代碼設定"_s, 2, P::Leaf, S::sorry},
+        {u"校名代碼設定"_s, 2, P::Leaf, S::schno},
+        {u"職種代碼設定"_s, 2, P::Leaf, S::kind},
+        {u"科別代碼設定"_s, 2, P::Leaf, S::deptno},
+        {u"一般資料設定"_s, 1, P::NoPicture, {}},
+        {u"考生資料建立"_s, 2, P::Leaf, S::studata},
+        {u"學科考區考場安排"_s, 2, P::Leaf, S::claord},
+        {u"術科考區考場安排"_s, 2, P::Leaf, S::claord1},
+        {u"合格判定"_s, 2, P::Leaf, S::judge},
+        {u"領照作業"_s, 2, P::Leaf, S::lic},
+        {u"報表中心"_s, 1, P::NoPicture, {}},
+        {u"學科考場座位表"_s, 2, P::Leaf, S::sit},
+        {u"術科考場座位表"_s, 2, P::Leaf, S::sit1},
+        {u"准考證標籤列印"_s, 2, P::Leaf, S::reglab},
+        {u"座位標籤列印"_s, 2, P::Leaf, S::sitlab},
+        {u"答案卡袋標籤列印"_s, 2, P::Leaf, S::anslab},
+        {u"統計表"_s, 2, P::NoPicture, {}},
+        {u"合格人數統計表<一>"_s, 3, P::Leaf, S::passstat1},
+        {u"合格人數統計表<二>"_s, 3, P::Leaf, S::passat012},
+        {u"合格人數統計表<三>"_s, 3, P::Leaf, S::passat012s},
+        {u"各職類總合格率"_s, 3, P::Leaf, S::passstat2},
+        {u"學術科及格率統計"_s, 3, P::Leaf, S::stat_a},
+        {u"報考、合格人數、合格率統計表"_s, 3, P::Leaf, S::stat_b},
+        {u"合格人數缺考人數統計表"_s, 3, P::Leaf, S::passstat3},
+        {u"繳費人數統計表"_s, 3, P::Leaf, S::paid},
+        {u"准考證人數統計表"_s, 3, P::Leaf, S::reg_sch},
+        {u"領照人數表"_s, 2, P::Leaf, S::liclst},
+        {u"合格發照名冊"_s, 2, P::Leaf, S::liclst1},
+        {u"証照列印"_s, 2, P::Leaf, S::licprn},
+        {u"職訓合格名冊"_s, 2, P::Leaf, S::pass},
+        {u"上傳資料檔案"_s, 2, P::Leaf, S::upload},
+        {u"成績處理"_s, 1, P::NoPicture, {}},
+        {u"學科成績輸入作業"_s, 2, P::Leaf, S::scopost},
+        {u"術科成績輸入作業"_s, 2, P::Leaf, S::sco2in1},
+        {u"列印成績單作業"_s, 2, P::Leaf, S::sco},
+        {u"覆查成績單作業"_s, 2, P::Leaf, S::rsco},
+        {u"公用程式"_s, 1, P::NoPicture, {}},
+        {u"資料重整"_s, 2, P::Leaf, S::pack},
+        {u"資料備份"_s, 2, P::Leaf, S::package},
+        {u"公用變數設定"_s, 2, P::Leaf, S::pubvar},
+        {u"命令視窗"_s, 2, P::Leaf, S::command},
+        {u"自動配號"_s, 2, P::Leaf, S::autonum},
+        {u"資料還原"_s, 2, P::Leaf, S::restore},
     };
     return entries;
 }
@@ -117,8 +119,16 @@ QIcon folderIcon(bool open)
 
 } // namespace
 
-Dorvane::Dorvane(const ScreenTable &screens, AppContext &ctx, QWidget *parent)
-    : QWidget(parent), m_screens(screens), m_ctx(ctx), m_tree(new QTreeWidget(this)),
+std::optional<ScreenId> menuScreen(int menuIndex)
+{
+    const QList<MenuEntry> &entries = menuEntries();
+    if (menuIndex < 0 || menuIndex >= entries.size())
+        return std::nullopt;
+    return entries.at(menuIndex).screen;
+}
+
+Dorvane::Dorvane(AppContext &ctx, QWidget *parent)
+    : QWidget(parent), m_ctx(ctx), m_tree(new QTreeWidget(this)),
       m_exit(new QPushButton(caption(u"離開"_s, 'X'), this))
 {
     setWindowTitle(u"在校生丙級檢定作業視窗(v6.126)"_s);
@@ -194,11 +204,13 @@ QTreeWidgetItem *Dorvane::item(int menuIndex) const
 
 void Dorvane::open(int menuIndex)
 {
-    if (m_opening >= 0 || (m_bringToFront && m_bringToFront(menuIndex)))
+    // Headings and lines whose screen is not in this build open nothing; a click while a line
+    // is opening its screen opens nothing more.
+    const std::optional<ScreenId> screen = menuScreen(menuIndex);
+    if (!screen || m_opening || !m_ctx.openScreen)
         return;
-    const QScopedValueRollback opening(m_opening, menuIndex);
-    // Headings and lines whose screen is not in this build open nothing.
-    guarded(m_ctx.desktop, [&] { m_screens.open(menuIndex, m_ctx); });
+    const QScopedValueRollback opening(m_opening, true);
+    m_ctx.openScreen(*screen);
 }
 
 void Dorvane::setPicture(QTreeWidgetItem *item, MenuEntry::Picture picture)

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "common/screens.h"
+
 #include <QList>
 #include <QString>
 #include <QWidget>
 
-#include <functional>
+#include <optional>
 
 class QPushButton;
 class QTreeWidget;
@@ -13,7 +15,6 @@ class QTreeWidgetItem;
 namespace dorvane {
 
 struct AppContext;
-class ScreenTable;
 
 // One line of the main menu. The menu index is the line's 0-based position in the whole list;
 // it does not change when headings above it are collapsed.
@@ -21,11 +22,14 @@ struct MenuEntry
 {
     enum Picture { NoPicture, Open, Closed, Leaf };
     QString caption;
-    int level = 0;               // 0 root, 1 group, 2 function or sub-group, 3 in a sub-group
-    Picture picture = NoPicture; // at start
+    int level = 0;                  // 0 root, 1 group, 2 function or sub-group, 3 in a sub-group
+    Picture picture = NoPicture;    // at start
+    std::optional<ScreenId> screen; // what a click opens; none for the root and the headings
 };
 
 const QList<MenuEntry> &menuEntries();
+// The screen of a menu line; none for headings and outside the menu.
+std::optional<ScreenId> menuScreen(int menuIndex);
 
 // The main-menu screen `dorvane`: the tree of every function and the exit button.
 class Dorvane : public QWidget
@@ -35,7 +39,7 @@ public:
     static constexpr int IndexRole = Qt::UserRole;       // the menu index of an item
     static constexpr int PictureRole = Qt::UserRole + 1; // MenuEntry::Picture shown now
 
-    Dorvane(const ScreenTable &screens, AppContext &ctx, QWidget *parent = nullptr);
+    explicit Dorvane(AppContext &ctx, QWidget *parent = nullptr);
 
     QSize sizeHint() const override;
 
@@ -43,18 +47,10 @@ public:
     QPushButton *exitButton() const { return m_exit; }
     QTreeWidgetItem *item(int menuIndex) const; // nullptr outside the menu
 
-    // What a click on the item does: opens the screen the menu index stands for, or, when
-    // that screen is open already, brings it to the front (see setOpenScreens).
+    // What a click on the item does: opens the line's screen through the context, which
+    // brings it to the front instead when it is open already, so that no second copy works on
+    // the same tables.
     void open(int menuIndex);
-    // The menu line whose screen is being opened now (-1 outside open()): a modeless screen
-    // shown meanwhile belongs to that line.
-    int opening() const { return m_opening; }
-    // Asked before a line opens its screen: true when the line's screen was open and has been
-    // brought to the front, so that no second copy works on the same tables.
-    void setOpenScreens(std::function<bool(int menuIndex)> bringToFront)
-    {
-        m_bringToFront = std::move(bringToFront);
-    }
 
     // Lets the window close (only the exit button does that).
     void allowClose() { m_closing = true; }
@@ -69,13 +65,11 @@ protected:
 private:
     void setPicture(QTreeWidgetItem *item, MenuEntry::Picture picture);
 
-    const ScreenTable &m_screens;
     AppContext &m_ctx;
     QTreeWidget *m_tree;
     QPushButton *m_exit;
     QList<QTreeWidgetItem *> m_items;
-    std::function<bool(int)> m_bringToFront;
-    int m_opening = -1;
+    bool m_opening = false;
     bool m_closing = false;
 };
 

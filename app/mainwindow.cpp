@@ -16,7 +16,7 @@ namespace dorvane {
 
 namespace {
 
-const char menuIndexProperty[] = "dorvaneMenuIndex";
+const char screenIdProperty[] = "dorvaneScreenId";
 
 // The window of one modeless screen. A screen that closes itself (close() after its job, or a
 // dialog's accept(), reject() or Esc) takes the window with it, as a screen on its own would
@@ -101,11 +101,12 @@ QMdiSubWindow *MainWindow::showMenu(QWidget *menu)
     return m_menu;
 }
 
-QMdiSubWindow *MainWindow::showModeless(QWidget *screen, int menuIndex)
+QMdiSubWindow *MainWindow::showModeless(QWidget *screen, std::optional<ScreenId> id)
 {
     screen->setAttribute(Qt::WA_DeleteOnClose);
     QMdiSubWindow *sub = m_area->addSubWindow(new ScreenWindow(screen));
-    sub->setProperty(menuIndexProperty, menuIndex);
+    if (id)
+        sub->setProperty(screenIdProperty, int(*id));
     connect(sub, &QObject::destroyed, this,
             [this] { QTimer::singleShot(0, this, &MainWindow::screenClosed); });
     sub->adjustSize();
@@ -114,15 +115,13 @@ QMdiSubWindow *MainWindow::showModeless(QWidget *screen, int menuIndex)
     return sub;
 }
 
-QMdiSubWindow *MainWindow::screenOf(int menuIndex) const
+QMdiSubWindow *MainWindow::screenOf(ScreenId id) const
 {
-    if (menuIndex < 0)
-        return nullptr;
     const QList<QMdiSubWindow *> subs = m_area->subWindowList();
     for (QMdiSubWindow *sub : subs) {
-        const QVariant index = sub->property(menuIndexProperty);
+        const QVariant shown = sub->property(screenIdProperty);
         // A window closed a moment ago waits hidden for its deletion.
-        if (sub != m_menu && !sub->isHidden() && index.isValid() && index.toInt() == menuIndex)
+        if (sub != m_menu && !sub->isHidden() && shown.isValid() && shown.toInt() == int(id))
             return sub;
     }
     return nullptr;

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "common/screens.h"
+
 #include <QMainWindow>
+
+#include <optional>
 
 class QMdiArea;
 class QMdiSubWindow;
@@ -22,12 +26,13 @@ public:
 
     // The main menu: centred in the area, normal size, no close box.
     QMdiSubWindow *showMenu(QWidget *menu);
-    // A modeless screen in its own sub-window; it is deleted when closed. menuIndex: the menu
-    // line it was opened from (-1: another screen opened it). It is placed beside the menu
-    // where there is room, so that the menu does not cover it.
-    QMdiSubWindow *showModeless(QWidget *screen, int menuIndex = -1);
-    // The open screen of a menu line, or nullptr.
-    QMdiSubWindow *screenOf(int menuIndex) const;
+    // A modeless screen in its own sub-window; it is deleted when closed. id: the screen it is,
+    // when it was opened by its id (from the menu or by another screen); none for a window a
+    // screen shows of its own. It is placed beside the menu where there is room, so that the
+    // menu does not cover it.
+    QMdiSubWindow *showModeless(QWidget *screen, std::optional<ScreenId> id = std::nullopt);
+    // The open screen of that id, or nullptr.
+    QMdiSubWindow *screenOf(ScreenId id) const;
     // Shows that screen in front (restored when it was minimised) and gives it the focus.
     void bringToFront(QMdiSubWindow *sub);
     // Closes every screen but the menu, each as its close box does (what was typed last is

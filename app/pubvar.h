@@ -9,6 +9,7 @@ class QSpinBox;
 namespace dorvane {
 
 struct AppContext;
+class AreaOption;
 
 // The public settings: the academic year and the exam area of every later screen and report.
 // No cancel button: closing the window without saving changes nothing.
@@ -21,7 +22,7 @@ public:
     static void open(AppContext &ctx); // modeless: shown inside the main window
 
     QSpinBox *year() const { return m_year; }
-    QButtonGroup *area() const { return m_area; }
+    QButtonGroup *area() const;
     QPushButton *saveButton() const { return m_save; }
 
     void save();
@@ -29,7 +30,7 @@ public:
 private:
     AppContext &m_ctx;
     QSpinBox *m_year;
-    QButtonGroup *m_area;
+    AreaOption *m_areaOption;
     QPushButton *m_save;
 };
 

@@ -1,8 +1,7 @@
 #include "app/shell.h"
 
 #include "app/dorvane.h"
-#include "app/pubvar.h"
-#include "app/sorry.h"
+#include "app/screens.h"
 #include "app/startup.h"
 #include "data/database.h"
 #include "data/error.h"
@@ -12,6 +11,7 @@
 #include <QCommandLineParser>
 #include <QMdiSubWindow>
 #include <QMessageBox>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QTimer>
 
@@ -21,46 +21,21 @@ using namespace Qt::StringLiterals;
 
 namespace dorvane {
 
-void registerShellScreens(ScreenTable &table)
-{
-    table.add(2, &Sorry::open);
-    table.add(41, &Pubvar::open);
-}
-
-void registerAllScreens(ScreenTable &table)
-{
-    registerShellScreens(table);
-    registerRegistrationScreens(table);
-    registerUtilityScreens(table);
-    registerScoreScreens(table);
-}
-
-Shell::Shell(Session &session, ScreenTable screens, Desktop *desktop)
+Shell::Shell(Session &session, ScreenRegistry screens, Desktop *desktop)
     : m_session(session), m_desktop(&m_window),
       m_screens(std::move(screens)), m_ctx{*session.db,      desktop ? *desktop : m_desktop,
                                            session.settings, session.appDir,
                                            &m_window,        {}}
 {
     m_ctx.closeScreens = [this] { m_window.closeScreens(); };
-    m_ctx.openScreen = [this](int menuIndex) {
-        if (!m_screens.has(menuIndex))
-            return false;
-        if (QMdiSubWindow *open = m_window.screenOf(menuIndex))
-            m_window.bringToFront(open);
-        else
-            guarded(m_ctx.desktop, [&] { m_screens.open(menuIndex, m_ctx); });
-        return true;
-    };
-    m_menu = new Dorvane(m_screens, m_ctx);
+    m_ctx.openScreen = [this](ScreenId id) { return openScreen(id); };
+    m_ctx.screens = &m_screens;
+    // The first modeless window a screen's opening shows is that screen; windows it shows
+    // later of its own (a list it prints from) are no screen of the menu.
     m_ctx.showModeless = [this](QWidget *screen) {
-        m_window.showModeless(screen, m_menu->opening());
+        m_window.showModeless(screen, std::exchange(m_opening, std::nullopt));
     };
-    m_menu->setOpenScreens([this](int menuIndex) {
-        QMdiSubWindow *open = m_window.screenOf(menuIndex);
-        if (open)
-            m_window.bringToFront(open);
-        return open != nullptr;
-    });
+    m_menu = new Dorvane(m_ctx);
     connect(m_menu, &Dorvane::exitRequested, this, &Shell::exit);
 }
 
@@ -85,6 +60,19 @@ void Shell::start(bool showNotes)
         // A bulk step the last run did not finish is told once the window is up.
         utilities::offerRecovery(m_ctx);
     }
+}
+
+bool Shell::openScreen(ScreenId id)
+{
+    if (!m_screens.has(id))
+        return false;
+    if (QMdiSubWindow *open = m_window.screenOf(id)) {
+        m_window.bringToFront(open);
+        return true;
+    }
+    const QScopedValueRollback opening(m_opening, std::optional<ScreenId>(id));
+    guarded(m_ctx.desktop, [&] { m_screens.open(id, m_ctx); });
+    return true;
 }
 
 void Shell::exit()
@@ -138,7 +126,7 @@ int runProgram(QApplication &app, const QStringList &arguments)
         return 1;
     }
 
-    ScreenTable screens;
+    ScreenRegistry screens;
     registerAllScreens(screens);
     Shell shell(*session, std::move(screens));
     QObject::connect(&shell, &Shell::finished, &app, &QCoreApplication::quit, Qt::QueuedConnection);

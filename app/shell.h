@@ -2,12 +2,13 @@
 
 #include "app/mainwindow.h"
 #include "common/context.h"
-#include "common/desktopseam.h"
+#include "common/seam/desktopseam.h"
 
 #include <QObject>
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 
 class QApplication;
 
@@ -16,19 +17,15 @@ namespace dorvane {
 class Dorvane;
 struct Session;
 
-// The shell's own lines of the menu: the placeholder and the public settings.
-void registerShellScreens(ScreenTable &table);
-// Every line of the menu this build has a screen for.
-void registerAllScreens(ScreenTable &table);
-
 // One run of the menu on a started session: the main window, the desktop seam, the menu.
 class Shell : public QObject
 {
     Q_OBJECT
 public:
-    // screens: the menu's table (the program passes registerAllScreens' table). desktop: the
-    // desktop screens talk to; the shell's own DesktopSeam when none is given.
-    Shell(Session &session, ScreenTable screens, Desktop *desktop = nullptr);
+    // screens: what the menu and the screens open (the program passes registerAllScreens'
+    // registry, app/screens.h). desktop: the desktop screens talk to; the shell's own
+    // DesktopSeam when none is given.
+    Shell(Session &session, ScreenRegistry screens, Desktop *desktop = nullptr);
     ~Shell() override;
 
     MainWindow &window() { return m_window; }
@@ -38,6 +35,10 @@ public:
     // Maximises the main window and opens the menu in it; then shows the start-up notes and
     // offers to go back to before a bulk step that the last run did not finish.
     void start(bool showNotes = true);
+
+    // Opens a screen, or brings it to the front when it is open already (AppContext's
+    // openScreen); false when this build has no such screen.
+    bool openScreen(ScreenId id);
 
     // The exit button: every open screen closes, every table closes, the window goes.
     void exit();
@@ -49,9 +50,10 @@ private:
     Session &m_session;
     MainWindow m_window;
     DesktopSeam m_desktop;
-    ScreenTable m_screens;
+    ScreenRegistry m_screens;
     AppContext m_ctx;
     Dorvane *m_menu = nullptr;
+    std::optional<ScreenId> m_opening; // the screen being opened, which a modeless one shown is
 };
 
 // The program: options, start-up, the menu and its event loop. Returns the exit code.

@@ -1,6 +1,7 @@
 #include "app/startup.h"
 
 #include "common/fonts.h"
+#include "data/csv.h"
 #include "data/database.h"
 #include "data/error.h"
 #include "data/rocdate.h"
@@ -15,10 +16,6 @@
 #include <QTranslator>
 
 using namespace Qt::StringLiterals;
-
-#ifndef DORVANE_TEMPLATES_DIR
-#define DORVANE_TEMPLATES_DIR ""
-#endif
 
 namespace dorvane {
 
@@ -51,38 +48,6 @@ void copyMissing(const QDir &from, const QStringList &patterns, const QDir &to)
     }
 }
 
-// One CSV line: fields separated by commas, a field may be quoted with "" for a quote.
-QStringList csvFields(const QString &line)
-{
-    QStringList out;
-    QString cur;
-    bool quoted = false;
-    for (qsizetype i = 0; i < line.size(); ++i) {
-        const QChar c = line.at(i);
-        if (quoted) {
-            if (c == u'"') {
-                if (i + 1 < line.size() && line.at(i + 1) == u'"') {
-                    cur += u'"';
-                    ++i;
-                } else {
-                    quoted = false;
-                }
-            } else {
-                cur += c;
-            }
-        } else if (c == u'"') {
-            quoted = true;
-        } else if (c == u',') {
-            out.append(cur);
-            cur.clear();
-        } else {
-            cur += c;
-        }
-    }
-    out.append(cur);
-    return out;
-}
-
 // Whether the folder already has any table of the database (under any case of its name).
 bool holdsDatabaseTables(const QString &dataDir)
 {
@@ -100,11 +65,6 @@ bool holdsDatabaseTables(const QString &dataDir)
 QString defaultAppDir()
 {
     return QDir::home().filePath(u"dorvane"_s);
-}
-
-QString builtTemplatesDir()
-{
-    return QString::fromUtf8(DORVANE_TEMPLATES_DIR);
 }
 
 void prepareAppFolder(const QString &appDir, const QString &templatesDir)
@@ -158,23 +118,26 @@ QStringList loadSettings(Settings &settings, const QDate &today, bool firstStart
 int fillZip(Database &db, const QString &csvPath)
 {
     QFile file(csvPath);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+    if (!file.open(QIODevice::ReadOnly))
         throw Error(Error::Missing, u"找不到郵遞區號檔 "_s + QDir::toNativeSeparators(csvPath));
-    const QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n');
-    if (lines.isEmpty())
+    QList<CsvRecord> records;
+    QString why;
+    if (!CsvReader::readUtf8(file.readAll(), &records, &why))
+        throw Error(Error::Malformed,
+                    u"郵遞區號檔 "_s + QDir::toNativeSeparators(csvPath) + u"："_s + why);
+    if (records.isEmpty())
         return 0;
-    const QStringList header = csvFields(lines.first().trimmed());
     auto zip = db.open(u"zip"_s);
     QList<int> columns; // CSV column -> field index (-1: not in the table)
-    for (const QString &h : header)
+    for (const QString &h : std::as_const(records.first().cells))
         columns.append(zip->fieldIndex(h.trimmed()));
     int added = 0;
+    // A table made a moment ago, that nothing shows yet: its rows go out as they are filled.
     WriteBatch batch(*zip);
-    for (qsizetype n = 1; n < lines.size(); ++n) {
-        const QString line = lines.at(n).trimmed();
-        if (line.isEmpty())
+    for (qsizetype n = 1; n < records.size(); ++n) {
+        const QStringList &values = records.at(n).cells;
+        if (values.join(QString()).trimmed().isEmpty())
             continue;
-        const QStringList values = csvFields(line);
         zip->appendBlank();
         for (qsizetype c = 0; c < values.size() && c < columns.size(); ++c) {
             if (columns.at(c) >= 0)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/installation.h"
 #include "common/settings.h"
 
 #include <QDate>
@@ -16,8 +17,6 @@ class Database;
 
 // ~/dorvane: the application folder when no --app-dir is given.
 QString defaultAppDir();
-// The templates and layouts this build carries (<build>/templates).
-QString builtTemplatesDir();
 
 // Creates whatever is missing of the application folder: the folder itself, form/, data/,
 // pict/, claord1/, output/, and copies of the spreadsheet templates (*.xlt.json) and the
@@ -49,7 +48,7 @@ struct Session
 
 struct StartOptions
 {
-    QString templatesDir = builtTemplatesDir();
+    QString templatesDir = programTemplatesDir(); // common/installation.h
     bool fillZip = true; // a new postal-area table gets the build's zip.csv
     QDate today = QDate::currentDate();
 };

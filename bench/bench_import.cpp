@@ -1,7 +1,7 @@
 // The candidate import and the HOMEPAGE export at the size of a large exam area: 100,000
 // candidates, and a file of 100,000 rows of which half are already registered.
 
-#include "common/desktop.h"
+#include "common/seam/desktop.h"
 #include "data/database.h"
 #include "data/schema.h"
 #include "data/table.h"
@@ -174,7 +174,7 @@ void BM_HomepageExport(benchmark::State &state)
     options.name = QDir(tmp.path()).filePath(u"HOME"_s);
     options.format = registration::OutputFormat::Homepage;
     for (auto _ : state)
-        registration::exportCandidates(db, desktop, *stu, options);
+        registration::exportCandidateFile(db, desktop, *stu, options);
 }
 BENCHMARK(BM_HomepageExport)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
@@ -188,7 +188,7 @@ void BM_DbfExport(benchmark::State &state)
     registration::OutputOptions options;
     options.name = QDir(tmp.path()).filePath(u"DATA1"_s);
     for (auto _ : state)
-        registration::exportCandidates(db, desktop, *stu, options);
+        registration::exportCandidateFile(db, desktop, *stu, options);
 }
 BENCHMARK(BM_DbfExport)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 

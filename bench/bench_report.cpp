@@ -1,6 +1,6 @@
 // A seat-table-like run: 100,000 candidates, 45 to a page (one room a page), laid out from a
 // table and rendered to PDF.
-#include "common/report.h"
+#include "common/output/report.h"
 #include "common/settings.h"
 
 #include "data/table.h"

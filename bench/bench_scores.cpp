@@ -4,7 +4,7 @@
 // entry's list and page turn.
 #include "app/startup.h"
 #include "common/context.h"
-#include "common/desktop.h"
+#include "common/seam/desktop.h"
 #include "common/settings.h"
 #include "data/database.h"
 #include "data/table.h"

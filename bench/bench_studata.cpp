@@ -2,9 +2,9 @@
 // stepping, applying a filter and the spreadsheet export of every candidate.
 #include "app/startup.h"
 #include "common/context.h"
-#include "common/desktop.h"
+#include "common/output/workbook.h"
+#include "common/seam/desktop.h"
 #include "common/settings.h"
-#include "common/workbook.h"
 #include "data/database.h"
 #include "data/table.h"
 #include "registration/filter.h"
@@ -137,14 +137,14 @@ void BM_ExportStudata(benchmark::State &state)
 {
     Fixture &f = fixture();
     int statusTexts = 0;
-    ExportOptions options;
-    options.status = [&statusTexts](const QString &) {
+    CandidateSheetOptions options;
+    options.progress = [&statusTexts](int, int, const QString &) {
         ++statusTexts;
         QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     };
     for (auto _ : state) {
         statusTexts = 0;
-        exportCandidates(f.session->db.operator*(), f.desktop, f.dir.path(), options);
+        exportCandidateSheet(f.session->db.operator*(), f.desktop, f.dir.path(), options);
     }
     state.counters["rows"] = double(f.session->db->open(u"studata1"_s)->count());
     state.counters["statusTexts"] = double(statusTexts);

@@ -1,5 +1,7 @@
 // The table layer on demo data of 1,000 to 1,000,000 candidates: opening with every tag,
-// scans, seeks, appends, packing, and the peak memory against the file size.
+// scans, seeks, appends, packing, and the peak memory against the file size. The count under a
+// condition runs beside the same count in an in-memory SQLite table of the same rows with an
+// index for each tag, and reports the ratio of the two times.
 //
 //   build/bin/bench_table [--benchmark_filter=...]
 //
@@ -8,6 +10,7 @@
 
 #include "data/database.h"
 #include "data/error.h"
+#include "data/rowmatch.h"
 #include "data/schema.h"
 #include "data/table.h"
 #include "tools/demodata.h"
@@ -19,7 +22,9 @@
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 
+#include <chrono>
 #include <cstdio>
 #include <map>
 
@@ -129,6 +134,134 @@ void BM_ScanFilterCount(benchmark::State &state)
 }
 BENCHMARK(BM_ScanFilterCount)->Apply(sizes);
 
+// The candidate table as a native SQLite table in memory: the same rows and columns (text
+// without its padding, numbers as INTEGER or REAL, NULL when blank, dates as 'YYYY-MM-DD'),
+// and an index for each tag on the same fields.
+class NativeCopy
+{
+public:
+    explicit NativeCopy(const Table &t)
+    {
+        sqlite3_open(":memory:", &m_db);
+        const QList<FieldDef> &fields = t.fields();
+        QStringList columns, marks;
+        QList<FieldRef> refs;
+        for (const FieldDef &f : fields) {
+            const char *type = f.type == 'N'   ? (f.decimals > 0 ? "REAL" : "INTEGER")
+                               : f.type == 'L' ? "INTEGER"
+                                               : "TEXT";
+            columns << f.name + u' ' + QString::fromLatin1(type);
+            marks << u"?"_s;
+            refs << t.ref(f.name);
+        }
+        exec(u"CREATE TABLE studata1 ("_s + columns.join(u", "_s) + u")"_s);
+        exec(u"BEGIN"_s);
+        sqlite3_stmt *insert = nullptr;
+        const QByteArray sql =
+            (u"INSERT INTO studata1 VALUES ("_s + marks.join(u", "_s) + u")"_s).toUtf8();
+        sqlite3_prepare_v2(m_db, sql.constData(), -1, &insert, nullptr);
+        for (int recno : t.select()) {
+            const Row r = t.rowAt(recno);
+            for (int i = 0; i < refs.size(); ++i) {
+                const FieldRef &f = refs.at(i);
+                if (r.isBlank(f)) {
+                    sqlite3_bind_null(insert, i + 1);
+                } else if (f.type() == 'N' && f.decimals() > 0) {
+                    sqlite3_bind_double(insert, i + 1, r.num(f));
+                } else if (f.type() == 'N') {
+                    sqlite3_bind_int64(insert, i + 1, sqlite3_int64(r.num(f)));
+                } else if (f.type() == 'L') {
+                    sqlite3_bind_int(insert, i + 1, r.logical(f) ? 1 : 0);
+                } else {
+                    const QByteArray text = f.type() == 'D'
+                                                ? r.date(f).toString(u"yyyy-MM-dd"_s).toUtf8()
+                                                : r.str(f).toUtf8();
+                    sqlite3_bind_text(insert, i + 1, text.constData(), int(text.size()),
+                                      SQLITE_TRANSIENT);
+                }
+            }
+            sqlite3_step(insert);
+            sqlite3_reset(insert);
+        }
+        sqlite3_finalize(insert);
+        exec(u"COMMIT"_s);
+        for (const TagDef &tag : candidateDef().tags) {
+            exec(u"CREATE INDEX tag_"_s + tag.name + u" ON studata1 ("_s +
+                 tag.fields.join(u", "_s) + u")"_s);
+        }
+        exec(u"ANALYZE"_s);
+    }
+    ~NativeCopy()
+    {
+        sqlite3_finalize(m_query);
+        sqlite3_close(m_db);
+    }
+
+    // A SELECT that gives one number, compiled once and run by scalar().
+    void prepare(const QString &statement)
+    {
+        const QByteArray sql = statement.toUtf8();
+        sqlite3_prepare_v2(m_db, sql.constData(), -1, &m_query, nullptr);
+    }
+    qint64 scalar()
+    {
+        qint64 v = -1;
+        if (sqlite3_step(m_query) == SQLITE_ROW)
+            v = sqlite3_column_int64(m_query, 0);
+        sqlite3_reset(m_query);
+        return v;
+    }
+
+private:
+    void exec(const QString &statement)
+    {
+        char *error = nullptr;
+        if (sqlite3_exec(m_db, statement.toUtf8().constData(), nullptr, nullptr, &error) !=
+            SQLITE_OK) {
+            std::fprintf(stderr, "%s\n", error);
+            std::exit(1);
+        }
+    }
+
+    sqlite3 *m_db = nullptr;
+    sqlite3_stmt *m_query = nullptr;
+};
+
+double secondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The qualified of one trade, counted by a condition over field handles and by SQLite's
+// COUNT(*) on the same rows, one after the other in every iteration.
+void BM_FilterCountVsSqlite(benchmark::State &state)
+{
+    std::unique_ptr<Table> t = Table::open(candidates(int(state.range(0))), &candidateDef());
+    NativeCopy native(*t);
+    const FieldRef sco = t->ref(u"p_sco");
+    const FieldRef kind = t->ref(u"p_kindno");
+    native.prepare(u"SELECT COUNT(*) FROM studata1 WHERE p_sco = 1 AND p_kindno = '08'"_s);
+    int found = 0;
+    qint64 sqliteFound = 0;
+    double ours = 0, theirs = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        found = t->count(RowMatch(*t).equals(sco, 1).equals(kind, u"08"));
+        const double mine = secondsSince(start);
+        const auto then = std::chrono::steady_clock::now();
+        sqliteFound = native.scalar();
+        theirs += secondsSince(then);
+        ours += mine;
+        state.SetIterationTime(mine);
+    }
+    if (sqliteFound != found)
+        state.SkipWithError("the two counts differ");
+    state.counters["found"] = found;
+    state.counters["sqlite_ms"] = theirs * 1000 / double(state.iterations());
+    state.counters["x_sqlite"] = ours / theirs;
+}
+BENCHMARK(BM_FilterCountVsSqlite)->Apply(sizes)->UseManualTime();
+
 void BM_FilterThenWalkInOrder(benchmark::State &state)
 {
     std::unique_ptr<Table> t = Table::open(candidates(int(state.range(0))), &candidateDef());
@@ -180,6 +313,38 @@ void appendRows(Table &t, int rows)
         t.setNum(u"p_012", 4);
     }
 }
+
+// The same rows written through field handles looked up once.
+void appendRowsByHandle(Table &t, int rows)
+{
+    const FieldRef regno = t.ref(u"regno"), name = t.ref(u"p_name"), id = t.ref(u"p_id"),
+                   kind = t.ref(u"p_kindno"), school = t.ref(u"p_schno"), type = t.ref(u"p_012");
+    WriteBatch batch(t);
+    for (int i = 0; i < rows; ++i) {
+        t.appendBlank();
+        t.setStr(regno, u"3"_s + QString::number(i % 1000000).rightJustified(6, u'0'));
+        t.setStr(name, u"測試考生"_s);
+        t.setStr(id, u"A1"_s + QString::number(i).rightJustified(8, u'0'));
+        t.setStr(kind, u"08"_s);
+        t.setStr(school, u"01"_s);
+        t.setNum(type, 4);
+    }
+}
+
+void BM_Append100kByHandle(benchmark::State &state)
+{
+    const int n = int(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::unique_ptr<Table> t = Table::open(scratchCopy(n), &candidateDef());
+        state.ResumeTiming();
+        appendRowsByHandle(*t, 100000);
+        state.PauseTiming();
+        t.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_Append100kByHandle)->Apply(sizes)->Iterations(2);
 
 void BM_Append100k(benchmark::State &state)
 {

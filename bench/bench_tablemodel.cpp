@@ -1,7 +1,7 @@
 // A grid over a large ordered table: building the model, and what one edit of the key costs
 // while the grid follows the table (a fresh selection and a layout change per change).
 
-#include "common/tablemodel.h"
+#include "common/forms/tablemodel.h"
 #include "data/schema.h"
 #include "data/table.h"
 

@@ -1,6 +1,6 @@
 // A workbook of 100,000 rows by 18 columns, half texts (Chinese and digits), half numbers:
 // filled in memory, then written as .xlsx.
-#include "common/workbook.h"
+#include "common/output/workbook.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

@@ -1,10 +1,11 @@
 #pragma once
 
+#include "common/screens.h"
+
 #include <QString>
 #include <QStringList>
 
 #include <functional>
-#include <map>
 
 class QWidget;
 
@@ -26,33 +27,18 @@ struct AppContext
     std::function<void(QWidget *)> showModeless;
     // Closes every screen but the menu, each writing the field being edited first.
     std::function<void()> closeScreens = {};
-    // Opens the screen of a line of the main menu; false when this build has none for it.
-    std::function<bool(int menuIndex)> openScreen = {};
+    // Opens a screen, or brings it to the front when it is open already; false when this build
+    // has none of that id.
+    std::function<bool(ScreenId)> openScreen = {};
+    // The screens this build has (set by the shell).
+    const ScreenRegistry *screens = nullptr;
+
+    bool hasScreen(ScreenId id) const { return openScreen && screens && screens->has(id); }
 
     QString path(const QString &relative) const; // appDir joined with a relative name
     // Every screen closes and every table is let go of, as the menu's exit does, so that a
     // job may work on the table files themselves. Returns the tables somebody still holds.
     QStringList closeScreensAndTables();
 };
-
-// Opens one screen (a modal one runs until it closes, a modeless one is shown and returns).
-using ScreenFactory = std::function<void(AppContext &)>;
-
-// The main menu's table from menu index to screen; each subsystem fills its own entries.
-class ScreenTable
-{
-public:
-    void add(int menuIndex, ScreenFactory factory);
-    bool has(int menuIndex) const;
-    bool open(int menuIndex, AppContext &ctx) const; // false when nothing is wired
-
-private:
-    std::map<int, ScreenFactory> m_factories;
-};
-
-// Each subsystem's registration function (registration/screens.cpp, ...).
-void registerRegistrationScreens(ScreenTable &table);
-void registerUtilityScreens(ScreenTable &table);
-void registerScoreScreens(ScreenTable &table);
 
 } // namespace dorvane

@@ -1,9 +1,9 @@
 #include "common/settings.h"
 
 #include "data/error.h"
+#include "data/filewriter.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QStringDecoder>
 
 #include <cmath>
@@ -182,10 +182,9 @@ void Settings::save() const
         else
             out += name + u"=C:"_s + escaped(it.value().toString()) + u'\n';
     }
-    QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(out.toUtf8()) < 0 || !file.commit())
-        throw Error(Error::WriteFailed,
-                    u"無法寫入設定檔 "_s + m_path + u"："_s + file.errorString());
+    FileWriter file(m_path, u"設定檔"_s);
+    file.write(out.toUtf8());
+    file.commit();
 }
 
 bool Settings::contains(const QString &name) const

@@ -2,6 +2,8 @@
 
 #include "data/database.h"
 #include "data/error.h"
+#include "data/fileerrors.h"
+#include "data/filewriter.h"
 #include "data/rocdate.h"
 #include "data/table.h"
 
@@ -13,17 +15,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QSet>
 #include <QStorageInfo>
 
 #include <algorithm>
 #include <exception>
-
-#ifdef Q_OS_UNIX
-#include <fcntl.h>
-#include <unistd.h>
-#endif
 
 using namespace Qt::StringLiterals;
 
@@ -86,45 +82,15 @@ int liveRows(const QByteArray &file)
     return live;
 }
 
-QString writeReason(const QFileDevice &f)
-{
-    switch (f.error()) {
-    case QFileDevice::PermissionsError:
-        return u"沒有寫入的權限"_s;
-    case QFileDevice::ResourceError:
-        return u"磁碟已滿"_s;
-    case QFileDevice::OpenError:
-        return u"無法建立檔案"_s;
-    default:
-        return u"磁碟已滿或無法寫入"_s;
-    }
-}
-
 // A file whole, through a temporary file beside it that is flushed to disk and renamed into
 // place, so the name never stands for half a file.
 bool writeFile(const QString &path, const QByteArray &bytes, QString *why)
 {
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
-        *why = u"無法寫入 "_s + native(path) + u"（"_s + writeReason(out) + u"）"_s;
-        out.cancelWriting();
-        return false;
-    }
-    return true;
-}
-
-// The renames inside a folder reach the disk only with the folder itself.
-void syncFolder(const QString &folder)
-{
-#ifdef Q_OS_UNIX
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-#else
-    Q_UNUSED(folder);
-#endif
+    QString reason;
+    if (FileWriter::writeWhole(path, bytes, &reason))
+        return true;
+    *why = u"無法寫入 "_s + native(path) + u"（"_s + reason + u"）"_s;
+    return false;
 }
 
 // A job's caption as part of a folder name.
@@ -376,8 +342,8 @@ Snapshot Snapshots::take(const QString &job, const QStringList &tables, const QS
     QString why;
     if (!writeFile(QDir(s.path).filePath(manifestName), manifestBytes(s), &why))
         giveUp(why);
-    syncFolder(s.path);
-    syncFolder(root);
+    FileWriter::syncFolder(s.path);
+    FileWriter::syncFolder(root);
     prune(s.name);
     return s;
 }
@@ -454,12 +420,10 @@ void JobLog::append(const LogEntry &e) const
     // another writer.
     bool ok = f.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered);
     ok = ok && f.write(line) == line.size();
-#ifdef Q_OS_UNIX
-    ok = ok && ::fsync(f.handle()) == 0;
-#endif
+    ok = ok && FileWriter::syncFile(f);
     if (!ok)
-        throw Error(Error::WriteFailed,
-                    u"無法寫入作業紀錄 "_s + native(m_path) + u"（"_s + writeReason(f) + u"）"_s);
+        throw Error(Error::WriteFailed, u"無法寫入作業紀錄 "_s + native(m_path) + u"（"_s +
+                                            FileErrors::writeReason(f.error(), m_path) + u"）"_s);
 }
 
 QList<LogEntry> JobLog::entries() const
@@ -611,7 +575,7 @@ Snapshot restoreSnapshot(Database &db, const Snapshot &snapshot)
             throw Error(Error::WriteFailed, u"無法刪除 "_s + native(currentCpg));
         rows += t.rows;
     }
-    syncFolder(target);
+    FileWriter::syncFolder(target);
     if (inDatabase) {
         for (const SnapshotTable &t : snapshot.tables) {
             if (!t.absent)

@@ -4,6 +4,7 @@
 #include "data/database.h"
 #include "data/table.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace dorvane {
@@ -97,6 +98,28 @@ QString NTCONVERT1(double value)
     return out.trimmed();
 }
 
+QList<CodeName> codeNames(Database &db, const QString &table, const QString &codeField,
+                          const QString &nameField)
+{
+    auto t = db.open(table);
+    QList<CodeName> out;
+    const QList<int> rows = t->select();
+    out.reserve(rows.size());
+    for (int recno : rows) {
+        const Row r = t->rowAt(recno);
+        out.append({r.str(codeField), r.str(nameField)});
+    }
+    std::stable_sort(out.begin(), out.end(), [](const CodeName &a, const CodeName &b) {
+        return Big5::encode(a.code) < Big5::encode(b.code);
+    });
+    return out;
+}
+
+QString notFoundName()
+{
+    return notFound;
+}
+
 QString Fd_Cor(const QString &code)
 {
     static const QStringList names = {u"日校"_s, u"夜校"_s, u"進修"_s,   u"實技"_s,
@@ -122,6 +145,16 @@ QString corLongName(const QString &code)
     if (code.size() == 1 && code.at(0) >= u'A' && code.at(0) <= u'L')
         return names.at(code.at(0).unicode() - u'A');
     return {};
+}
+
+QString corOption(int n)
+{
+    static const QStringList names = {u"日間"_s, u"夜間"_s, u"進修"_s, u"實技"_s,
+                                      u"建教"_s, u"五專"_s, u"二日"_s, u"二夜"_s,
+                                      u"軍校"_s, u"技院"_s, u"科大"_s, u"其他"_s};
+    if (n < 1 || n > names.size())
+        return {};
+    return QChar(char16_t(u'A' + n - 1)) + u"."_s + names.at(n - 1);
 }
 
 QString Fd_Spc(int code)
@@ -194,6 +227,47 @@ QString testTypeName(int p012)
     if (p012 >= 1 && p012 <= names.size())
         return names.at(p012 - 1);
     return u"????"_s;
+}
+
+QString testTypeOption(int p012)
+{
+    if (p012 < 1 || p012 > 4)
+        return {};
+    return QString::number(p012 - 1) + u'.' + testTypeName(p012);
+}
+
+QString practicalResultName(int sco2)
+{
+    switch (sco2) {
+    case 1:
+        return u"及格"_s;
+    case 2:
+        return u"不及格"_s;
+    case 3:
+        return u"缺考"_s;
+    default:
+        return {};
+    }
+}
+
+QString judgementName(int sco)
+{
+    switch (sco) {
+    case 1:
+        return u"合格"_s;
+    case 2:
+        return u"不合格"_s;
+    default:
+        return {};
+    }
+}
+
+QString areaName(int area)
+{
+    static const QStringList names = {u"台北市"_s, u"基北區"_s, u"花東區"_s, u"宜蘭區"_s};
+    if (area >= 1 && area <= names.size())
+        return names.at(area - 1);
+    return {};
 }
 
 } // namespace dorvane

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QVariant>
 
@@ -11,17 +12,39 @@ class Row;
 // A number in Chinese numerals: 95 九十五, 15 十五, 115 一佰十五, 0 empty.
 QString NTCONVERT1(double value);
 
+// --- Code tables --------------------------------------------------------------------------
+
+struct CodeName
+{
+    QString code;
+    QString name;
+};
+
+// Every visible row of a code table as code and name (trailing blanks removed), in code order.
+// The table's current row, order and filter are left alone, since other screens see them.
+QList<CodeName> codeNames(Database &db, const QString &table, const QString &codeField,
+                          const QString &nameField);
+
+// --- Codes as words ---------------------------------------------------------------------
+// Each set of words lives here once; screens, lists, workbooks and filters take them from here.
+
 // Division short name ("日校" ...); a number n stands for the letter with code n + 64.
 // Anything else, a blank or lower case included, gives "??".
 QString Fd_Cor(const QString &code);
 QString Fd_Cor(int code);
 // Division long name of the candidate screen ("日間部" ...), empty outside A-L.
 QString corLongName(const QString &code);
+// The filter's option of division n (1-12, the letter with code n + 64): "A.日間" ... "L.其他";
+// empty outside 1-12.
+QString corOption(int n);
 
 // Special status short name: 0 "", 1-5 "低收" ..., anything else "??".
 QString Fd_Spc(int code);
 // Option captions of the status groups: 1 "低收入戶" ... 5 "原住民".
 QString spcCaption(int code);
+
+// What a lookup gives for a code its table lacks: "查無代碼".
+QString notFoundName();
 
 // Names of the current studata1 row's codes (school, department, trade), without trailing
 // blanks, or "查無代碼" (a blank code included). The code is sought at its field's full width in
@@ -47,5 +70,19 @@ QString classText(Database &db, const Row &candidate);
 
 // "全測", "免術", "免學", "免學術" for p_012 1-4, otherwise "????".
 QString testTypeName(int p012);
+// The option of a test type: the admission number's first digit and the name, "0.全測" for 1 up
+// to "3.免學術" for 4; empty outside 1-4.
+QString testTypeOption(int p012);
+
+// The practical result p_sco2: 1 "及格", 2 "不及格", 3 "缺考"; empty otherwise (0: not tested).
+QString practicalResultName(int sco2);
+// The judgement p_sco: 1 "合格", 2 "不合格"; empty otherwise (0: not judged).
+QString judgementName(int sco);
+
+// The exam areas, in the order every area option shows them: 1 "台北市", 2 "基北區", 3 "花東區",
+// 4 "宜蘭區".
+constexpr int areaCount = 4;
+// The name shown and written into titles; empty outside 1-4.
+QString areaName(int area);
 
 } // namespace dorvane

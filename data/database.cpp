@@ -1,14 +1,9 @@
 #include "data/database.h"
 
+#include "data/platform.h"
+
 #include <QDir>
 #include <QFileInfo>
-
-#include <cerrno>
-#include <cstring>
-
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -21,54 +16,31 @@ QString nativePath(const QString &path)
     return QDir::toNativeSeparators(path);
 }
 
-// The system's own words for these are English; the user is told in Chinese.
-QString reason(int err)
-{
-    switch (err) {
-    case EACCES:
-    case EPERM:
-        return u"沒有寫入的權限"_s;
-    case EROFS:
-        return u"磁碟是唯讀的"_s;
-    case ENOSPC:
-        return u"磁碟已滿"_s;
-    case EISDIR:
-        return u"已有同名的資料夾"_s;
-    default:
-        return QString::fromLocal8Bit(std::strerror(err));
-    }
-}
-
 const char16_t *const lockName = u"dorvane.lck";
 
 } // namespace
 
 DataFolderLock::DataFolderLock(const QString &dataDir)
+    : m_lock(std::make_unique<Platform::FileLock>())
 {
     const QString dir = QDir::cleanPath(QDir(dataDir).absolutePath());
-    const QByteArray lockPath = QFile::encodeName(dir + u'/' + QString::fromUtf16(lockName));
-    m_fd = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (m_fd < 0) {
+    QString why;
+    switch (m_lock->lock(dir + u'/' + QString::fromUtf16(lockName), &why)) {
+    case Platform::FileLock::Taken:
+        return;
+    case Platform::FileLock::HeldElsewhere:
+        throw Error(Error::Locked, u"資料夾 "_s + nativePath(dir) +
+                                       u" 已由另一個程式使用中，請先關閉另一個程式。"_s);
+    case Platform::FileLock::CannotCreate:
         throw Error(Error::WriteFailed,
-                    u"無法在資料夾 "_s + nativePath(dir) + u" 建立鎖定檔："_s + reason(errno));
+                    u"無法在資料夾 "_s + nativePath(dir) + u" 建立鎖定檔："_s + why);
+    case Platform::FileLock::CannotLock:
+        break;
     }
-    if (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
-        const int err = errno;
-        ::close(m_fd);
-        m_fd = -1;
-        if (err == EWOULDBLOCK) {
-            throw Error(Error::Locked, u"資料夾 "_s + nativePath(dir) +
-                                           u" 已由另一個程式使用中，請先關閉另一個程式。"_s);
-        }
-        throw Error(Error::Locked, u"無法鎖定資料夾 "_s + nativePath(dir) + u"："_s + reason(err));
-    }
+    throw Error(Error::Locked, u"無法鎖定資料夾 "_s + nativePath(dir) + u"："_s + why);
 }
 
-DataFolderLock::~DataFolderLock()
-{
-    if (m_fd >= 0)
-        ::close(m_fd);
-}
+DataFolderLock::~DataFolderLock() = default;
 
 bool DataFolderLock::isDataFolder(const QString &dir)
 {

@@ -10,6 +10,10 @@
 
 namespace dorvane {
 
+namespace Platform {
+class FileLock;
+}
+
 // The lock that keeps a second program off a data folder, held from construction to
 // destruction. The lock goes with an open descriptor, so a program that dies never leaves the
 // folder locked.
@@ -27,7 +31,7 @@ public:
     static bool isDataFolder(const QString &dir);
 
 private:
-    int m_fd = -1;
+    std::unique_ptr<Platform::FileLock> m_lock;
 };
 
 // The data folder. Each table is opened once and the same object is handed to every caller,

@@ -39,6 +39,14 @@ void removeCpg(const QString &dbfPath);
 // -2.25 gives -2.3), never as the binary value happens to fall; no minus sign on a zero.
 QString numberText(double value, int decimals);
 
+// Little-endian numbers of the header.
+quint32 le16(const char *p);
+quint32 le32(const char *p);
+void putLe16(char *p, quint32 v);
+void putLe32(char *p, quint32 v);
+// Bytes 1-7 of a header: the day of the last change (today) and the record count.
+void putDateAndCount(char *p, quint32 records);
+
 // The header of a new file with these fields and record count, ending with the terminator.
 QByteArray header(const QList<FieldDef> &fields, quint32 records, quint8 driver = LanguageCp950);
 

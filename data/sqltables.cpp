@@ -168,7 +168,8 @@ struct VTab : sqlite3_vtab
 struct Cursor : sqlite3_vtab_cursor
 {
     Table *table = nullptr;
-    bool listed = false; // rows from a tag or a rowid rather than every record
+    QList<FieldRef> fields; // of the table, column by column
+    bool listed = false;    // rows from a tag or a rowid rather than every record
     QList<int> rows;
     qsizetype at = 0;
     int recno = 0; // the row when every record is walked
@@ -428,6 +429,8 @@ int xOpen(sqlite3_vtab *v, sqlite3_vtab_cursor **out)
         VTab *vt = vtabOf(v);
         auto c = std::make_unique<Cursor>();
         c->table = &vt->session->table(vt->name);
+        for (int i = 0; i < c->table->fields().size(); ++i)
+            c->fields << c->table->ref(i);
         *out = c.release();
         return SQLITE_OK;
     });
@@ -591,9 +594,9 @@ bool blankByte(char c)
 
 // A number field as SQL sees it: NULL when blank; what cannot be read counts 0, as the table
 // layer reads it.
-void resultNumber(sqlite3_context *ctx, const QByteArray &raw, const FieldDef &f)
+void resultNumber(sqlite3_context *ctx, QByteArrayView raw, const FieldDef &f)
 {
-    const QByteArray b = raw.trimmed();
+    const QByteArrayView b = raw.trimmed();
     if (b.isEmpty() || std::all_of(b.begin(), b.end(), [](char c) { return c == '\0'; })) {
         sqlite3_result_null(ctx);
         return;
@@ -623,9 +626,12 @@ int xColumn(sqlite3_vtab_cursor *cur, sqlite3_context *ctx, int column)
     Cursor *c = cursorOf(cur);
     VTab *vt = vtabOf(cur->pVtab);
     try {
-        const int r = c->current();
+        const Row row = c->table->rowAt(c->current());
         const FieldDef &f = vt->fields.at(column);
-        const QByteArray raw = c->table->rawField(r, column);
+        if (column >= c->fields.size())
+            c->table->ref(column); // throws: a column the table's file no longer has
+        const FieldRef &field = c->fields.at(column);
+        const QByteArrayView raw = row.bytes(field);
         switch (f.type) {
         case 'C': {
             qsizetype n = raw.size();
@@ -641,7 +647,7 @@ int xColumn(sqlite3_vtab_cursor *cur, sqlite3_context *ctx, int column)
             if (ascii) {
                 sqlite3_result_text(ctx, raw.constData(), int(n), SQLITE_TRANSIENT);
             } else {
-                const QByteArray text = c->table->valueAt(r, column).toString().toUtf8();
+                const QByteArray text = row.str(field).toUtf8();
                 sqlite3_result_text(ctx, text.constData(), int(text.size()), SQLITE_TRANSIENT);
             }
             break;
@@ -651,7 +657,7 @@ int xColumn(sqlite3_vtab_cursor *cur, sqlite3_context *ctx, int column)
             resultNumber(ctx, raw, f);
             break;
         case 'D': {
-            const QDate d = c->table->valueAt(r, column).toDate();
+            const QDate d = row.date(field);
             if (!d.isValid()) {
                 sqlite3_result_null(ctx);
             } else {
@@ -662,7 +668,7 @@ int xColumn(sqlite3_vtab_cursor *cur, sqlite3_context *ctx, int column)
             break;
         }
         case 'L':
-            sqlite3_result_int(ctx, c->table->valueAt(r, column).toBool() ? 1 : 0);
+            sqlite3_result_int(ctx, row.logical(field) ? 1 : 0);
             break;
         default:
             sqlite3_result_text(ctx, "", 0, SQLITE_STATIC);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/error.h"
+#include "data/fieldref.h"
 #include "data/schema.h"
 
 #include <QDate>
@@ -15,6 +16,7 @@
 namespace dorvane {
 
 class Table;
+class RowMatch;
 
 // A read-only view of one record, handed to filters and scans.
 class Row
@@ -32,6 +34,19 @@ public:
     bool logical(QStringView field) const;
     bool isBlank(QStringView field) const;   // all blanks in the record
     QVariant value(QStringView field) const; // QString, double, QDate or bool (see Table)
+
+    // The same by handle (see FieldRef); a number is read where it lies in the record.
+    QString str(const FieldRef &field) const;
+    QString padded(const FieldRef &field) const;
+    double num(const FieldRef &field) const;
+    int integer(const FieldRef &field) const;
+    QDate date(const FieldRef &field) const;
+    bool logical(const FieldRef &field) const;
+    bool isBlank(const FieldRef &field) const;
+    QVariant value(const FieldRef &field) const;
+    // The field's bytes as stored, for comparisons that need no text; valid until the table
+    // changes.
+    QByteArrayView bytes(const FieldRef &field) const;
 
 private:
     const Table *m_table;
@@ -77,6 +92,10 @@ public:
     int fieldIndex(QStringView name) const; // case-insensitive, -1 when absent
     bool hasField(QStringView name) const { return fieldIndex(name) >= 0; }
     const FieldDef &field(QStringView name) const; // throws Error(NoSuchField)
+    // A handle on the field for reads and writes without a lookup (bulk work resolves its
+    // fields once); throws Error(NoSuchField).
+    FieldRef ref(QStringView name) const;
+    FieldRef ref(int fieldIndex) const; // the field at the index in fields()
     QByteArray codePage() const; // the codec the file's text is read with, e.g. "windows-950"
 
     // Orders: named tags; an empty name is record-number order.
@@ -116,6 +135,9 @@ public:
     int count() const;
     int count(const RowFilter &condition) const;
     QList<int> select(const RowFilter &condition = {}) const; // a snapshot of record numbers
+    // The same under a condition over field handles, reading only the bytes it tests.
+    int count(const RowMatch &condition) const;
+    QList<int> select(const RowMatch &condition) const;
     int recordCount() const; // physical rows including deleted ones
 
     // The current row's fields (throws Error(BadValue) when there is no current row).
@@ -130,6 +152,15 @@ public:
     // QVariant and a blank date a null QDate, so setValue() of what value() gave is exact.
     QVariant value(QStringView field) const;
     Row row() const { return Row(this, recno()); }
+    // The same by handle.
+    QString str(const FieldRef &field) const;
+    QString padded(const FieldRef &field) const;
+    double num(const FieldRef &field) const;
+    int integer(const FieldRef &field) const;
+    QDate date(const FieldRef &field) const;
+    bool logical(const FieldRef &field) const;
+    bool isBlank(const FieldRef &field) const;
+    QVariant value(const FieldRef &field) const;
 
     // Writing the current row. Text is cut to the field's width at a character boundary; a
     // character code page 950 cannot hold throws Error(Encoding) and changes nothing; a number
@@ -140,6 +171,13 @@ public:
     void setLogical(QStringView field, bool value);
     void setBlank(QStringView field);
     void setValue(QStringView field, const QVariant &value); // by the field's type
+    // The same by handle.
+    void setStr(const FieldRef &field, const QString &value);
+    void setNum(const FieldRef &field, double value);
+    void setDate(const FieldRef &field, const QDate &value);
+    void setLogical(const FieldRef &field, bool value);
+    void setBlank(const FieldRef &field);
+    void setValue(const FieldRef &field, const QVariant &value);
 
     // Any record by number (deleted ones included: callers have a record number only of a
     // visible row).
@@ -187,6 +225,7 @@ Q_SIGNALS:
 private:
     friend class WriteBatch;
     friend class Row;
+    friend class RowMatch;
     friend class DbfWriter;
     struct Impl;
     explicit Table(std::unique_ptr<Impl> impl);
@@ -225,6 +264,8 @@ public:
     // A blank row, current in the table returned, whose fields are set as in any table (setStr,
     // setNum, ...); the row before it is written out.
     Table &appendBlank();
+    // A handle on a field of the rows appended, good for every row of this writer.
+    FieldRef ref(QStringView name) const;
     int count() const; // rows appended
     void commit();     // throws Error(WriteFailed); the target is left as it was then
 

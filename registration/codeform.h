@@ -1,9 +1,9 @@
 #pragma once
 
 #include "common/context.h"
-#include "common/desktop.h"
-#include "common/recordform.h"
-#include "common/widgets.h"
+#include "common/controls/widgets.h"
+#include "common/forms/recordform.h"
+#include "common/seam/desktop.h"
 #include "data/table.h"
 
 #include <QGridLayout>

@@ -1,15 +1,15 @@
 #include "registration/filter.h"
 
 #include "common/context.h"
+#include "common/controls/codechoice.h"
+#include "common/controls/codelists.h"
+#include "common/controls/widgets.h"
 #include "common/utility.h"
-#include "common/widgets.h"
 #include "data/big5.h"
 #include "data/database.h"
-#include "registration/codelists.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
-#include <QComboBox>
 #include <QDoubleValidator>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -26,87 +26,6 @@
 using namespace Qt::StringLiterals;
 
 namespace dorvane::registration {
-
-void FilterCondition::add(RowFilter test, QString text)
-{
-    m_parts.append({std::move(test), std::move(text)});
-}
-
-QStringList FilterCondition::parts() const
-{
-    QStringList out;
-    for (const auto &p : m_parts)
-        out << p.second;
-    return out;
-}
-
-QString FilterCondition::text() const
-{
-    return parts().join(u" 且 "_s);
-}
-
-RowFilter FilterCondition::predicate() const
-{
-    if (m_parts.isEmpty())
-        return {};
-    QList<RowFilter> tests;
-    for (const auto &p : m_parts)
-        tests << p.first;
-    return [tests](const Row &row) {
-        for (const auto &t : tests) {
-            if (!t(row))
-                return false;
-        }
-        return true;
-    };
-}
-
-bool FilterCondition::accepts(const Row &row) const
-{
-    for (const auto &p : m_parts) {
-        if (!p.first(row))
-            return false;
-    }
-    return true;
-}
-
-void FilterCondition::applyTo(Table &table) const
-{
-    if (isEmpty())
-        table.clearFilter();
-    else
-        table.setFilter(predicate(), text());
-}
-
-void addTestTypeCriterion(FilterCondition &condition, int testType, bool notType)
-{
-    if (testType < 1 || testType > 4)
-        return;
-    const QString name = testTypeName(testType);
-    if (notType) {
-        condition.add([testType](const Row &r) { return r.integer(u"p_012") != testType; },
-                      u"類別非"_s + name);
-    } else {
-        condition.add([testType](const Row &r) { return r.integer(u"p_012") == testType; },
-                      u"類別="_s + name);
-    }
-}
-
-void addCodeListCriterion(FilterCondition &condition, const QString &field, const QString &caption,
-                          const QStringList &codes)
-{
-    if (codes.isEmpty())
-        return;
-    QStringList trimmed;
-    for (const auto &c : codes)
-        trimmed << c.trimmed();
-    condition.add(
-        [field, trimmed](const Row &r) {
-            const QString v = r.str(field).trimmed();
-            return trimmed.contains(v);
-        },
-        caption + u'=' + trimmed.join(u'或'));
-}
 
 FilterCondition filterCondition(const FilterCriteria &c)
 {
@@ -128,15 +47,20 @@ FilterCondition filterCondition(const FilterCriteria &c)
         cond.add([code](const Row &r) { return r.str(u"p_deptno").trimmed() == code; },
                  u"科別="_s + code);
     }
+    // "不及格" and "不合格" are everyone not passed: failed, absent or not yet tested or judged.
     if (c.practical == 1) {
-        cond.add([](const Row &r) { return r.integer(u"p_sco2") == 1; }, u"術科=及格"_s);
+        cond.add([](const Row &r) { return r.integer(u"p_sco2") == 1; },
+                 u"術科="_s + practicalResultName(1));
     } else if (c.practical == 2) {
-        cond.add([](const Row &r) { return r.integer(u"p_sco2") != 1; }, u"術科=不及格"_s);
+        cond.add([](const Row &r) { return r.integer(u"p_sco2") != 1; },
+                 u"術科="_s + practicalResultName(2));
     }
     if (c.judgement == 1) {
-        cond.add([](const Row &r) { return r.integer(u"p_sco") == 1; }, u"評定=合格"_s);
+        cond.add([](const Row &r) { return r.integer(u"p_sco") == 1; },
+                 u"評定="_s + judgementName(1));
     } else if (c.judgement == 2) {
-        cond.add([](const Row &r) { return r.integer(u"p_sco") != 1; }, u"評定=不合格"_s);
+        cond.add([](const Row &r) { return r.integer(u"p_sco") != 1; },
+                 u"評定="_s + judgementName(2));
     }
     if (!c.above.trimmed().isEmpty()) {
         const double above = c.above.trimmed().toDouble();
@@ -189,17 +113,18 @@ filter::filter(AppContext &ctx, QWidget *parent) : QDialog(parent), m_ctx(ctx)
     top->addLayout(left);
 
     typeGroup = new QButtonGroup(this);
-    auto *typeBox = optionGroup(
-        u"檢定類別"_s, {u"0.全測"_s, u"1.免術"_s, u"2.免學"_s, u"3.免學術"_s}, typeGroup, 4);
+    QStringList types;
+    for (int type = 1; type <= 4; ++type)
+        types << testTypeOption(type);
+    auto *typeBox = optionGroup(u"檢定類別"_s, types, typeGroup, 4);
     notBox = new QCheckBox(u"非"_s);
     static_cast<QGridLayout *>(typeBox->layout())->addWidget(notBox, 0, 4);
     left->addWidget(typeBox);
 
     corGroup = new QButtonGroup(this);
     QStringList cors;
-    for (const char16_t *s : {u"A.日間", u"B.夜間", u"C.進修", u"D.實技", u"E.建教", u"F.五專",
-                              u"G.二日", u"H.二夜", u"I.軍校", u"J.技院", u"K.科大", u"L.其他"})
-        cors << QString::fromUtf16(s);
+    for (int n = 1; n <= 12; ++n)
+        cors << corOption(n);
     left->addWidget(optionGroup(u"部別"_s, cors, corGroup, 4));
 
     spcGroup = new QButtonGroup(this);
@@ -213,19 +138,12 @@ filter::filter(AppContext &ctx, QWidget *parent) : QDialog(parent), m_ctx(ctx)
     deptBox = new QLineEdit;
     deptBox->setReadOnly(true);
     bindLabel(deptLabel, deptBox);
-    auto *deptCombo = new QComboBox;
-    deptCombo->setToolTip(u"按我來選擇"_s);
-    deptCombo->setAccessibleName(u"按我來選擇"_s);
-    const auto depts = codeNames(ctx.db, u"deptno"_s, u"dp_no"_s, u"dp_name"_s);
-    for (const auto &d : depts)
-        deptCombo->addItem(d.code + u' ' + d.name, d.code);
-    deptCombo->setPlaceholderText(u"按我來選擇"_s);
-    deptCombo->setCurrentIndex(-1);
-    connect(deptCombo, &QComboBox::activated, this, [this, deptCombo, depts](int index) {
-        if (index >= 0 && index < depts.size())
-            deptBox->setText(Big5::pad(depts.at(index).code, 3) + depts.at(index).name);
-        Q_UNUSED(deptCombo);
-    });
+    // The code at its field's width, then the name: the criterion reads the code from the
+    // first three characters.
+    auto *deptCombo = new CodeChoice(
+        codeNames(ctx.db, u"deptno"_s, u"dp_no"_s, u"dp_name"_s), deptBox,
+        [](const CodeName &d) -> QString { return Big5::pad(d.code, 3) + d.name; },
+        CodeChoice::FirstLine::None);
     deptRow->addWidget(deptLabel);
     deptRow->addWidget(deptBox, 1);
     deptRow->addWidget(deptCombo);
@@ -233,9 +151,11 @@ filter::filter(AppContext &ctx, QWidget *parent) : QDialog(parent), m_ctx(ctx)
 
     auto *scoRow = new QHBoxLayout;
     sco2Group = new QButtonGroup(this);
-    scoRow->addWidget(optionGroup(u"術科成績"_s, {u"及格"_s, u"不及格"_s}, sco2Group, 2));
+    scoRow->addWidget(
+        optionGroup(u"術科成績"_s, {practicalResultName(1), practicalResultName(2)}, sco2Group, 2));
     scoGroup = new QButtonGroup(this);
-    scoRow->addWidget(optionGroup(u"評定結果"_s, {u"合格"_s, u"不合格"_s}, scoGroup, 2));
+    scoRow->addWidget(
+        optionGroup(u"評定結果"_s, {judgementName(1), judgementName(2)}, scoGroup, 2));
     left->addLayout(scoRow);
 
     auto *sco1Row = new QHBoxLayout;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/table.h"
+#include "common/filtercondition.h"
 
 #include <QDialog>
 #include <QList>
@@ -20,31 +20,6 @@ struct AppContext;
 
 namespace dorvane::registration {
 
-// A condition on candidates: a conjunction of criteria, each with the words that say it, so
-// the candidate screen can show what it is filtered by ("類別=全測 且 職種=01或03"). An
-// empty condition lets every candidate through; applying it removes the table's filter.
-class FilterCondition
-{
-public:
-    FilterCondition() = default;
-
-    // Joins one more criterion (conjunction, in the order added).
-    void add(RowFilter test, QString text);
-
-    bool isEmpty() const { return m_parts.isEmpty(); }
-    QStringList parts() const;   // the words of each criterion, in order
-    QString text() const;        // the parts joined by " 且 "; empty for no condition
-    RowFilter predicate() const; // every criterion must hold; null for an empty condition
-    bool accepts(const Row &row) const;
-
-    // Makes the condition the table's filter (its text as the description); an empty one
-    // removes the filter.
-    void applyTo(Table &table) const;
-
-private:
-    QList<std::pair<RowFilter, QString>> m_parts;
-};
-
 // What the filter screen's controls hold when it closes. Zero means no option chosen.
 struct FilterCriteria
 {
@@ -63,11 +38,6 @@ struct FilterCriteria
 
 // The criteria joined in their fixed order, each only when its control holds a choice.
 FilterCondition filterCondition(const FilterCriteria &criteria);
-
-// Shared criteria of the filter and print options screens.
-void addTestTypeCriterion(FilterCondition &condition, int testType, bool notType);
-void addCodeListCriterion(FilterCondition &condition, const QString &field, const QString &caption,
-                          const QStringList &codes);
 
 // The filter screen "篩選視窗" (modal). Every opening starts with nothing chosen; the condition
 // is built whenever the screen closes, by its button or by the close box.

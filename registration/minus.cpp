@@ -2,8 +2,7 @@
 
 #include "common/bulkchange.h"
 #include "common/context.h"
-#include "common/desktop.h"
-#include "common/snapshots.h"
+#include "common/seam/desktop.h"
 #include "data/database.h"
 #include "data/table.h"
 
@@ -33,24 +32,20 @@ int lowerDivisionCodes(Database &db)
     std::shared_ptr<Table> studata1 = db.open(u"studata1"_s);
     Table &t = *studata1;
     int changed = 0;
-    BulkStep step(db);
-    step.begin(u"部別代碼轉碼"_s, {u"studata1"_s});
-    {
-        // Every candidate, as the data checks see them, whatever the candidate screen
-        // filtered; the screens hear of it once, afterwards.
-        const EveryRow all(t);
-        BulkChange bulk(t);
-        const int field = t.fieldIndex(u"p_cor");
-        for (int recno : t.select()) {
-            const QString code = t.rowAt(recno).str(u"p_cor");
-            const QString lowered = lowerDivision(code);
-            if (lowered == code)
-                continue;
-            t.setValueAt(recno, field, lowered);
-            ++changed;
-        }
+    // Every candidate, as the data checks see them, whatever the candidate screen filtered; the
+    // screens hear of it once, afterwards.
+    const EveryRow all(t);
+    BulkChange bulk(u"部別代碼轉碼"_s, {&t});
+    const int field = t.fieldIndex(u"p_cor");
+    for (int recno : t.select()) {
+        const QString code = t.rowAt(recno).str(u"p_cor");
+        const QString lowered = lowerDivision(code);
+        if (lowered == code)
+            continue;
+        t.setValueAt(recno, field, lowered);
+        ++changed;
     }
-    step.finish(changed);
+    bulk.finish(changed);
     return changed;
 }
 

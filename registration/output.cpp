@@ -1,9 +1,11 @@
 #include "registration/output.h"
 
+#include "common/bulkchange.h"
 #include "common/context.h"
-#include "common/desktop.h"
+#include "common/output/exporttarget.h"
+#include "common/output/workbook.h"
+#include "common/seam/desktop.h"
 #include "common/utility.h"
-#include "common/workbook.h"
 #include "data/big5.h"
 #include "data/database.h"
 #include "data/dbfformat.h"
@@ -82,19 +84,6 @@ void setCount(Table &t, QStringView field, double value)
         t.setStr(field, QString::number(value, 'f', 0).rightJustified(def.width, u' '));
 }
 
-// A name typed after a table of the data folder would put the candidates in that table's place
-// (kind.dbf holding candidates, or studata1.dbf replaced while it is open).
-void refuseDataTable(Database &db, const QString &path)
-{
-    const QFileInfo target(path);
-    const QString dataDir = QFileInfo(db.dataDir()).canonicalFilePath();
-    if (!dataDir.isEmpty() && target.absoluteDir().canonicalPath() == dataDir &&
-        db.exists(target.completeBaseName()))
-        throw Error(Error::WriteFailed,
-                    u"無法寫入檔案 %1：這是資料庫中資料表 %2 的檔案"_s.arg(
-                        QDir::toNativeSeparators(path), target.completeBaseName()));
-}
-
 } // namespace
 
 QString outputPath(const QString &name, OutputFormat format)
@@ -117,30 +106,16 @@ QString homepagePractical(const QString &regno, int sco2)
 {
     if (regno.startsWith(u'1'))
         return u"免術科"_s;
-    switch (sco2) {
-    case 1:
-        return u"及格"_s;
-    case 2:
-        return u"不及格"_s;
-    case 3:
-        return u"缺考"_s;
-    default:
-        return u"尚未測驗"_s;
-    }
+    const QString name = practicalResultName(sco2);
+    return name.isEmpty() ? u"尚未測驗"_s : name;
 }
 
 QString homepageJudgement(int sco)
 {
-    switch (sco) {
-    case 1:
-        return u"合格"_s;
-    case 2:
-        return u"不合格"_s;
-    case 3:
+    if (sco == 3)
         return u"缺考"_s;
-    default:
-        return u"尚未評定"_s;
-    }
+    const QString name = judgementName(sco);
+    return name.isEmpty() ? u"尚未評定"_s : name;
 }
 
 QString homepageYear(const QDate &birth)
@@ -160,8 +135,8 @@ QString homepageDay(const QDate &birth)
     return birth.isValid() ? QString::number(birth.day()).rightJustified(2, u'0') : QString();
 }
 
-QString exportCandidates(Database &db, Desktop &desktop, Table &studata1,
-                         const OutputOptions &options, const OutputProgress &progress)
+QString exportCandidateFile(Database &db, Desktop &desktop, Table &studata1,
+                            const OutputOptions &options, const Progress &progress)
 {
     // The whole table goes out, whatever a screen had filtered.
     studata1.clearFilter();
@@ -173,7 +148,7 @@ QString exportCandidates(Database &db, Desktop &desktop, Table &studata1,
     studata1.setOrder(u"regno"_s);
     const QString path = outputPath(name, options.format);
     if (options.format != OutputFormat::Excel)
-        refuseDataTable(db, path);
+        refuseDatabaseTable(db, path);
     int count = candidates;
     switch (options.format) {
     case OutputFormat::Dbf:
@@ -217,18 +192,22 @@ QString exportCandidates(Database &db, Desktop &desktop, Table &studata1,
             setCount(h, u"setno", c.num(u"setno"));
             ++count;
             if (progress && ++done % 2000 == 0)
-                progress(done, candidates);
+                progress(done, candidates, {});
         });
         break;
     }
     }
     if (progress)
-        progress(candidates, candidates);
+        progress(candidates, candidates, {});
     if (options.format == OutputFormat::Excel)
         desktop.showWorkbook(path);
     desktop.info(u"共轉出"_s + rjust(count, 5) + u"筆資料"_s);
-    if (options.clearAfter && desktop.ask(u"確定要清除主檔"_s))
+    if (options.clearAfter && desktop.ask(u"確定要清除主檔"_s)) {
+        // Every candidate gone at once: the step keeps a copy to go back to, as every bulk step.
+        BulkChange bulk(u"清除主檔"_s, {&studata1});
         studata1.zap();
+        bulk.finish(candidates);
+    }
     return path;
 }
 
@@ -320,10 +299,12 @@ OutputOptions output::options() const
 void output::start()
 {
     guarded(m_ctx.desktop, [this] {
-        exportCandidates(m_ctx.db, m_ctx.desktop, *m_studata1, options(), [this](int done, int) {
-            m_status->setText(u"第 "_s + QString::number(done) + u" 筆資料處理中 .."_s);
-            m_status->repaint();
-        });
+        exportCandidateFile(m_ctx.db, m_ctx.desktop, *m_studata1, options(),
+                            [this](int done, int, const QString &) {
+                                m_status->setText(u"第 "_s + QString::number(done) +
+                                                  u" 筆資料處理中 .."_s);
+                                m_status->repaint();
+                            });
     });
     m_status->clear();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/progress.h"
+
 #include <QDate>
 #include <QDialog>
 #include <QString>
@@ -31,15 +33,14 @@ struct OutputOptions
     bool clearAfter = false; // "轉出後清除"
 };
 
-using OutputProgress = std::function<void(int done, int total)>;
-
 // Writes every candidate of studata1 (which the caller holds exclusively) in admission-number
 // order to name + ".dbf" / ".xlsx" / the HOMEPAGE ".dbf", says "共轉出  nnn筆資料", and with
-// clearAfter asks "確定要清除主檔" and empties studata1 on Yes. An empty name writes nothing and
+// clearAfter asks "確定要清除主檔" and empties studata1 on Yes, after a snapshot of it (the restore
+// screen can bring the candidates back). An empty name writes nothing and
 // says nothing. Returns the path written, or empty. Throws Error when a file cannot be written;
 // a file is either written whole or not at all.
-QString exportCandidates(Database &db, Desktop &desktop, Table &studata1,
-                         const OutputOptions &options, const OutputProgress &progress = {});
+QString exportCandidateFile(Database &db, Desktop &desktop, Table &studata1,
+                            const OutputOptions &options, const Progress &progress = {});
 
 // The path each format writes for a name.
 QString outputPath(const QString &name, OutputFormat format);

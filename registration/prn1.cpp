@@ -1,13 +1,14 @@
 #include "registration/prn1.h"
 
 #include "common/context.h"
+#include "common/controls/codelists.h"
+#include "common/controls/seniorfilter.h"
+#include "common/controls/widgets.h"
 #include "common/settings.h"
 #include "common/utility.h"
-#include "common/widgets.h"
 #include "data/database.h"
 #include "data/rocdate.h"
 #include "data/table.h"
-#include "registration/codelists.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -33,22 +34,9 @@ FilterCondition prn1Condition(const Prn1Options &o)
     addCodeListCriterion(cond, u"p_schno"_s, u"校名"_s, o.schools);
     addCodeListCriterion(cond, u"p_kindno"_s, u"職種"_s, o.kinds);
     addTestTypeCriterion(cond, o.testType, o.notType);
-    const QString first = o.first.trimmed();
-    const QString last = o.last.trimmed();
-    if (!first.isEmpty() && !last.isEmpty()) {
-        // Admission numbers are compared as text, both ends included.
-        cond.add(
-            [first, last](const Row &r) {
-                const QString v = r.str(u"regno");
-                return v >= first && v <= last;
-            },
-            u"准考證號碼="_s + first + u'~' + last);
-    }
-    if (o.grade == 1) {
-        cond.add([](const Row &r) { return r.integer(u"senior") == 1; }, u"僅高年級"_s);
-    } else if (o.grade == 2) {
-        cond.add([](const Row &r) { return r.integer(u"senior") != 1; }, u"非高年級"_s);
-    }
+    // Admission numbers are compared as text, both ends included.
+    addRangeCriterion(cond, u"regno"_s, u"准考證號碼"_s, o.first, o.last);
+    addSeniorCriterion(cond, o.grade);
     return cond;
 }
 
@@ -130,10 +118,9 @@ prn1::prn1(AppContext &ctx, QWidget *parent) : QWidget(parent), m_ctx(ctx)
     auto *typeBox = new QGroupBox(u"檢定類別"_s);
     auto *typeLayout = new QHBoxLayout(typeBox);
     typeGroup = new QButtonGroup(this);
-    const QStringList types = {u"0.全測"_s, u"1.免術"_s, u"2.免學"_s, u"3.免學術"_s};
-    for (int i = 0; i < types.size(); ++i) {
-        auto *b = new QRadioButton(types.at(i));
-        typeGroup->addButton(b, i + 1);
+    for (int type = 1; type <= 4; ++type) {
+        auto *b = new QRadioButton(testTypeOption(type));
+        typeGroup->addButton(b, type);
         typeLayout->addWidget(b);
     }
     notBox = new QCheckBox(u"非"_s);
@@ -157,18 +144,9 @@ prn1::prn1(AppContext &ctx, QWidget *parent) : QWidget(parent), m_ctx(ctx)
     range->addStretch(1);
     outer->addLayout(range);
 
-    auto *gradeBox = new QGroupBox(u"年級選項"_s);
-    auto *gradeLayout = new QHBoxLayout(gradeBox);
-    gradeGroup = new QButtonGroup(this);
-    const QStringList grades = {u"1.僅高年級"_s, u"2.非高年級"_s, u"3.全部"_s};
-    for (int i = 0; i < grades.size(); ++i) {
-        auto *b = new QRadioButton(grades.at(i));
-        gradeGroup->addButton(b, i + 1);
-        gradeLayout->addWidget(b);
-    }
-    gradeGroup->button(3)->setChecked(true);
-    gradeLayout->addStretch(1);
-    outer->addWidget(gradeBox);
+    senior = new SeniorFilter(u"年級選項"_s);
+    gradeGroup = senior->group();
+    outer->addWidget(senior);
 
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
@@ -193,7 +171,7 @@ Prn1Options prn1::options() const
     o.notType = notBox->isChecked();
     o.first = firstBox->text();
     o.last = lastBox->text();
-    o.grade = std::max(1, gradeGroup->checkedId());
+    o.grade = senior->choice();
     return o;
 }
 

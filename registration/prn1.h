@@ -1,8 +1,8 @@
 #pragma once
 
-#include "common/desktop.h"
-#include "common/report.h"
-#include "registration/filter.h"
+#include "common/filtercondition.h"
+#include "common/output/report.h"
+#include "common/seam/desktop.h"
 
 #include <QString>
 #include <QStringList>
@@ -16,6 +16,7 @@ class QPushButton;
 
 namespace dorvane {
 struct AppContext;
+class SeniorFilter;
 class Database;
 class Settings;
 } // namespace dorvane
@@ -25,13 +26,13 @@ namespace dorvane::registration {
 // What the print options screen's controls hold.
 struct Prn1Options
 {
-    QStringList schools;  // "校名": chosen school codes in list order
-    QStringList kinds;    // "職種": chosen trade codes in list order
-    int testType = 0;     // "檢定類別" 1-4, 0 none
-    bool notType = false; // "非"
-    QString first;        // "[起始號碼]"
-    QString last;         // "[終止號碼]"
-    int grade = 3;        // "年級選項": 1 僅高年級, 2 非高年級, 3 全部
+    QStringList schools;   // "校名": chosen school codes in list order
+    QStringList kinds;     // "職種": chosen trade codes in list order
+    int testType = 0;      // "檢定類別" 1-4, 0 none
+    bool notType = false;  // "非"
+    QString first;         // "[起始號碼]"
+    QString last;          // "[終止號碼]"
+    int grade = Everybody; // "年級選項": SeniorChoice
 };
 
 // Schools, trades, test type, admission-number range (only with both ends), grade option.
@@ -62,7 +63,8 @@ public:
     QCheckBox *notBox = nullptr;
     QLineEdit *firstBox = nullptr;
     QLineEdit *lastBox = nullptr;
-    QButtonGroup *gradeGroup = nullptr;
+    SeniorFilter *senior = nullptr;
+    QButtonGroup *gradeGroup = nullptr; // senior's options
     QPushButton *printButton = nullptr;
     QPushButton *endButton = nullptr;
 

@@ -1,11 +1,11 @@
 #include "registration/research.h"
 
 #include "common/context.h"
-#include "common/desktop.h"
-#include "common/widgets.h"
+#include "common/controls/inputrules.h"
+#include "common/controls/widgets.h"
+#include "common/seam/desktop.h"
 #include "data/database.h"
 #include "data/table.h"
-#include "registration/inputrules.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -92,7 +92,7 @@ int runResearch(AppContext &ctx, QWidget *parent)
 {
     research screen(ctx, parent ? parent : ctx.parent);
     screen.exec();
-    return screen.result();
+    return screen.foundRecno();
 }
 
 } // namespace dorvane::registration

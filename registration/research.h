@@ -34,7 +34,7 @@ class research : public QDialog
 public:
     explicit research(AppContext &ctx, QWidget *parent = nullptr);
 
-    int result() const { return m_result; }
+    int foundRecno() const { return m_result; }
 
     QLineEdit *regnoBox = nullptr;
     QLineEdit *idBox = nullptr;

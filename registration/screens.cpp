@@ -1,4 +1,6 @@
-#include "common/context.h"
+#include "registration/screens.h"
+
+#include "common/screens.h"
 #include "registration/deptno.h"
 #include "registration/kind.h"
 #include "registration/schno.h"
@@ -6,12 +8,12 @@
 
 namespace dorvane {
 
-void registerRegistrationScreens(ScreenTable &table)
+void registerRegistrationScreens(ScreenRegistry &registry)
 {
-    table.add(3, [](AppContext &c) { registration::openSchno(c); });
-    table.add(4, [](AppContext &c) { registration::openKind(c); });
-    table.add(5, [](AppContext &c) { registration::openDeptno(c); });
-    table.add(7, [](AppContext &c) { registration::openstudata(c); });
+    registry.add(ScreenId::schno, [](AppContext &c) { registration::openSchno(c); });
+    registry.add(ScreenId::kind, [](AppContext &c) { registration::openKind(c); });
+    registry.add(ScreenId::deptno, [](AppContext &c) { registration::openDeptno(c); });
+    registry.add(ScreenId::studata, [](AppContext &c) { registration::openstudata(c); });
 }
 
 } // namespace dorvane

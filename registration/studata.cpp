@@ -1,22 +1,22 @@
 #include "registration/studata.h"
 
 #include "common/context.h"
-#include "common/desktop.h"
+#include "common/controls/deptph.h"
+#include "common/controls/inputrules.h"
+#include "common/controls/schph.h"
+#include "common/controls/widgets.h"
+#include "common/seam/desktop.h"
 #include "common/utility.h"
-#include "common/widgets.h"
 #include "data/big5.h"
 #include "data/database.h"
 #include "data/table.h"
 #include "registration/deptno.h"
-#include "registration/deptph.h"
 #include "registration/filter.h"
-#include "registration/inputrules.h"
 #include "registration/kind.h"
 #include "registration/output.h"
 #include "registration/prn1.h"
 #include "registration/research.h"
 #include "registration/schno.h"
-#include "registration/schph.h"
 #include "registration/studata_jobs.h"
 #include "registration/txtin1.h"
 #include "registration/utl.h"
@@ -49,10 +49,6 @@ namespace {
 
 // The label panel of a senior candidate.
 const QColor seniorColour(255, 221, 140);
-
-// The main menu's lines of the reorganise and backup screens.
-constexpr int packScreen = 39;
-constexpr int backupScreen = 40;
 
 QLabel *display(QWidget *parent, int minChars = 6)
 {
@@ -94,8 +90,7 @@ studata::studata(AppContext &ctx) : basform(ctx, u"studata1"_s, u"regno"_s)
 {
     setWindowTitle(u"考生基本資料處理視窗"_s);
     Label1->setText(u"考生基本資料處理"_s);
-    Table &stu = table();
-    stu.setOrder(u"regno"_s);
+    table().setOrder(u"regno"_s);
     // The code tables the lookups use, opened with the screen in their code orders.
     for (const auto &[name, tag] :
          {std::pair{u"kind"_s, u"no"_s}, std::pair{u"schno"_s, u"no"_s},
@@ -106,46 +101,74 @@ studata::studata(AppContext &ctx) : basform(ctx, u"studata1"_s, u"regno"_s)
     page->setContentsMargins(0, 0, 0, 0);
     auto *top = new QHBoxLayout;
     page->addLayout(top, 1);
-    auto *grid = new QGridLayout;
-    grid->setHorizontalSpacing(6);
-    grid->setVerticalSpacing(3);
-    top->addLayout(grid, 1);
-
+    m_grid = new QGridLayout;
+    m_grid->setHorizontalSpacing(6);
+    m_grid->setVerticalSpacing(3);
+    top->addLayout(m_grid, 1);
     // The label column sits on a panel whose colour tells a senior candidate.
     labelPanel = new QFrame(body());
     labelPanel->setObjectName(u"labelPanel"_s);
     labelPanel->setFrameShape(QFrame::StyledPanel);
     labelPanel->setAutoFillBackground(true);
+    buildIdentityFields();
+    buildSchoolFields();
+    m_grid->addWidget(labelPanel, 0, 0, m_row, 1);
+    m_grid->setRowStretch(m_row, 1);
+    m_grid->setColumnStretch(3, 1);
+    labelPanel->lower();
 
-    auto edit = [this](const QString &field, bool inputMethod, const QString &tip = {}) {
-        auto *e = new QLineEdit(body());
-        e->setObjectName(field);
-        setInputMethod(e, inputMethod);
-        if (!tip.isEmpty())
-            e->setToolTip(tip);
-        selectAllOnEntry(e);
-        return e;
-    };
-    int row = 0;
-    auto addRow = [this, grid, &row](const QString &text, QWidget *field, QWidget *beside = nullptr,
-                                     int span = 1) {
-        auto *label = new QLabel(text, body());
-        label->setContentsMargins(6, 2, 6, 2);
-        bindLabel(label, field);
-        grid->addWidget(label, row, 0);
-        if (beside) {
-            auto *pair = new QHBoxLayout;
-            pair->addWidget(field);
-            pair->addWidget(beside, 1);
-            grid->addLayout(pair, row, 1, 1, span);
-        } else {
-            grid->addWidget(field, row, 1, 1, span, Qt::AlignLeft);
-        }
-        ++row;
-        return label;
-    };
+    auto *right = new QVBoxLayout;
+    top->addLayout(right);
+    buildResults(right);
+    auto *buttons = new QGridLayout;
+    page->addLayout(buttons);
+    buildButtons(buttons);
+    buildStatusRow(page);
+    followTheTable();
 
-    regnoEdit = edit(u"regno"_s, true, u"准考證號碼會自動增加"_s);
+    // The candidate with the highest admission number is shown first.
+    table().bottom();
+    Recordbtn1->isbottom = true;
+    Recordbtn1->istop = false;
+    Recordbtn1->rrefresh();
+    setupDone();
+    // Enabled by the first switch to edit mode; browse mode leaves plain buttons as they are.
+    spcButton->setEnabled(false);
+}
+
+QLineEdit *studata::fieldEdit(const QString &field, bool inputMethod, const QString &tip)
+{
+    auto *e = new QLineEdit(body());
+    e->setObjectName(field);
+    setInputMethod(e, inputMethod);
+    if (!tip.isEmpty())
+        e->setToolTip(tip);
+    selectAllOnEntry(e);
+    return e;
+}
+
+QLabel *studata::addRow(const QString &text, QWidget *field, QWidget *beside, int span)
+{
+    auto *label = new QLabel(text, body());
+    label->setContentsMargins(6, 2, 6, 2);
+    bindLabel(label, field);
+    m_grid->addWidget(label, m_row, 0);
+    if (beside) {
+        auto *pair = new QHBoxLayout;
+        pair->addWidget(field);
+        pair->addWidget(beside, 1);
+        m_grid->addLayout(pair, m_row, 1, 1, span);
+    } else {
+        m_grid->addWidget(field, m_row, 1, 1, span, Qt::AlignLeft);
+    }
+    ++m_row;
+    return label;
+}
+
+// Who the candidate is and where to reach them.
+void studata::buildIdentityFields()
+{
+    regnoEdit = fieldEdit(u"regno"_s, true, u"准考證號碼會自動增加"_s);
     fitField(regnoEdit, 8);
     bind(regnoEdit, u"regno"_s).left = [this] {
         regnoLeft(table());
@@ -168,12 +191,12 @@ studata::studata(AppContext &ctx) : basform(ctx, u"studata1"_s, u"regno"_s)
     }
     addRow(u"[准考證號碼]"_s, regnoEdit, regnoSide, 3);
 
-    nameEdit = edit(u"p_name"_s, true);
+    nameEdit = fieldEdit(u"p_name"_s, true);
     fitField(nameEdit, 10);
     bind(nameEdit, u"p_name"_s);
     addRow(u"[姓名]"_s, nameEdit);
 
-    idEdit = edit(u"p_id"_s, false);
+    idEdit = fieldEdit(u"p_id"_s, false);
     idEdit->setMaxLength(10);
     fitField(idEdit, 10);
     idEdit->setValidator(
@@ -186,7 +209,7 @@ studata::studata(AppContext &ctx) : basform(ctx, u"studata1"_s, u"regno"_s)
     }
     addRow(u"[身份證字號]"_s, idEdit);
 
-    bdateEdit = edit(u"p_bdate"_s, false);
+    bdateEdit = fieldEdit(u"p_bdate"_s, false);
     fitField(bdateEdit, 9);
     // Years since 2011 have three digits, so the typed date is yy/mm/dd or yyy/mm/dd.
     bdateEdit->setValidator(new QRegularExpressionValidator(
@@ -195,7 +218,7 @@ studata::studata(AppContext &ctx) : basform(ctx, u"studata1"_s, u"regno"_s)
     bind(bdateEdit, u"p_bdate"_s);
     addRow(u"[出生日期]"_s, bdateEdit);
 
-    addEdit = edit(u"p_add"_s, true);
+    addEdit = fieldEdit(u"p_add"_s, true);
     addEdit->setMinimumWidth(addEdit->fontMetrics().horizontalAdvance(QString(30, u'中')));
     bind(addEdit, u"p_add"_s).left = [this] {
         Table &t = table();
@@ -207,7 +230,7 @@ studata::studata(AppContext &ctx) : basform(ctx, u"studata1"_s, u"regno"_s)
         }
     };
 
-    zipEdit = edit(u"p_zip"_s, false, u"郵遞區號自動縣市"_s);
+    zipEdit = fieldEdit(u"p_zip"_s, false, u"郵遞區號自動縣市"_s);
     zipEdit->setValidator(
         new QRegularExpressionValidator(QRegularExpression(u"\\d{0,5}"_s), zipEdit));
     fitField(zipEdit, 5);
@@ -226,14 +249,18 @@ studata::studata(AppContext &ctx) : basform(ctx, u"studata1"_s, u"regno"_s)
     addRow(u"[通訊地址]"_s, addEdit, nullptr, 3);
     addRow(u"[郵遞區號]"_s, zipEdit);
 
-    telEdit = edit(u"p_tel"_s, false, u"輸入大哥大嘛可以哦!但是不要有()-"_s);
+    telEdit = fieldEdit(u"p_tel"_s, false, u"輸入大哥大嘛可以哦!但是不要有()-"_s);
     telEdit->setValidator(
         new QRegularExpressionValidator(QRegularExpression(u"\\d{0,12}"_s), telEdit));
     fitField(telEdit, 12);
     bind(telEdit, u"p_tel"_s);
     addRow(u"[電話]"_s, telEdit);
+}
 
-    schoolEdit = edit(u"p_schno"_s, false, u"按<向下鍵>可選擇校名片語"_s);
+// School, department, class, division and the remarks.
+void studata::buildSchoolFields()
+{
+    schoolEdit = fieldEdit(u"p_schno"_s, false, u"按<向下鍵>可選擇校名片語"_s);
     schoolEdit->setReadOnly(true);
     schoolEdit->setMinimumWidth(schoolEdit->fontMetrics().horizontalAdvance(QString(16, u'中')));
     bindCustom(
@@ -246,7 +273,7 @@ studata::studata(AppContext &ctx) : basform(ctx, u"studata1"_s, u"regno"_s)
         [this] { return QVariant(m_schoolCode); });
     addRow(u"校名"_s, schoolEdit, nullptr, 3);
 
-    deptNameEdit = edit(u"p_deptname"_s, true, u"按<向下鍵>可選擇科別片語"_s);
+    deptNameEdit = fieldEdit(u"p_deptname"_s, true, u"按<向下鍵>可選擇科別片語"_s);
     fitField(deptNameEdit, 16);
     bind(deptNameEdit, u"p_deptname"_s);
     addRow(u"科名"_s, deptNameEdit);
@@ -256,7 +283,7 @@ studata::studata(AppContext &ctx) : basform(ctx, u"studata1"_s, u"regno"_s)
     gradeSpin->setRange(0, 5);
     setInputMethod(gradeSpin, false);
     bind(gradeSpin, u"p_grade"_s);
-    classEdit = edit(u"p_class"_s, true);
+    classEdit = fieldEdit(u"p_class"_s, true);
     classEdit->setMaxLength(2);
     fitField(classEdit, 3);
     upperCaseInput(classEdit);
@@ -278,7 +305,7 @@ studata::studata(AppContext &ctx) : basform(ctx, u"studata1"_s, u"regno"_s)
         addRow(u"年級"_s, gradeSpin, side);
     }
 
-    corEdit = edit(u"p_cor"_s, false, u"請鍵入部別代碼"_s);
+    corEdit = fieldEdit(u"p_cor"_s, false, u"請鍵入部別代碼"_s);
     corEdit->setMaxLength(1);
     fitField(corEdit, 2);
     upperCaseInput(corEdit);
@@ -287,7 +314,7 @@ studata::studata(AppContext &ctx) : basform(ctx, u"studata1"_s, u"regno"_s)
     };
     corName = display(body(), 10);
     corName->setAccessibleName(u"部別名稱"_s);
-    markEdit = edit(u"mark"_s, false, u"准考證號碼會自動增加"_s);
+    markEdit = fieldEdit(u"mark"_s, false, u"准考證號碼會自動增加"_s);
     markEdit->setMaxLength(1);
     markEdit->setAccessibleName(u"記號"_s);
     fitField(markEdit, 2);
@@ -303,7 +330,7 @@ studata::studata(AppContext &ctx) : basform(ctx, u"studata1"_s, u"regno"_s)
         addRow(u"部別"_s, corEdit, side);
     }
 
-    memoEdit = edit(u"memo"_s, true, u"用來加註職種說明"_s);
+    memoEdit = fieldEdit(u"memo"_s, true, u"用來加註職種說明"_s);
     memoEdit->setMaxLength(2);
     fitField(memoEdit, 3);
     upperCaseInput(memoEdit);
@@ -315,19 +342,15 @@ studata::studata(AppContext &ctx) : basform(ctx, u"studata1"_s, u"regno"_s)
     };
     addRow(u"備註"_s, memoEdit);
 
-    grid->addWidget(labelPanel, 0, 0, row, 1);
-    grid->setRowStretch(row, 1);
-    grid->setColumnStretch(3, 1);
-    labelPanel->lower();
-
     seniorBox = new QCheckBox(body());
     seniorBox->setObjectName(u"senior"_s);
     seniorBox->hide();
     bind(seniorBox, u"senior"_s);
+}
 
-    // Right: results, rooms, special status, and the screen's own switches.
-    auto *right = new QVBoxLayout;
-    top->addLayout(right);
+// Right of the fields: results, rooms, special status, and the screen's own switches.
+void studata::buildResults(QVBoxLayout *right)
+{
     {
         auto *results = new QGroupBox(u"檢定資料"_s, body());
         auto *g = new QGridLayout(results);
@@ -379,10 +402,11 @@ studata::studata(AppContext &ctx) : basform(ctx, u"studata1"_s, u"regno"_s)
     addressBox = new QCheckBox(u"包含地址"_s, body());
     right->addWidget(addressBox);
     right->addStretch(1);
+}
 
-    // The other buttons, two rows under the fields.
-    auto *buttons = new QGridLayout;
-    page->addLayout(buttons);
+// The other buttons, two rows under the fields.
+void studata::buildButtons(QGridLayout *buttons)
+{
     continueButton =
         button(u"繼續新增"_s, u"新增一筆後複製上筆資料至框內欄位"_s, [this] { continueAdd(); });
     clearButton = button(u"清除內容"_s, u"清除資料"_s, [this] { clearFields(); });
@@ -441,9 +465,13 @@ studata::studata(AppContext &ctx) : basform(ctx, u"studata1"_s, u"regno"_s)
             table().go(row);
         refresh();
     });
-    commandButton = button(u"命令"_s, u"使用命令視窗"_s, [] {});
+    commandButton = button(u"命令"_s, u"使用命令視窗"_s, [this] {
+        // Statements written for the candidates in admission-number order find them so.
+        table().setOrder(u"regno"_s);
+        context().openScreen(ScreenId::command);
+    });
     backupButton = button(u"備份"_s, u"將資料檔壓縮備份(放在\\mirva\\data)"_s, [this] {
-        context().openScreen(backupScreen);
+        context().openScreen(ScreenId::package);
         exitcmdClick();
     });
     packButton = button(u"重整"_s, u"重整報名資料檔(pack)"_s, [this] {
@@ -451,7 +479,7 @@ studata::studata(AppContext &ctx) : basform(ctx, u"studata1"_s, u"regno"_s)
         // the table files once nobody holds them: it opens when this click is over.
         AppContext *ctx = &context();
         QTimer::singleShot(0, ctx->parent ? static_cast<QObject *>(ctx->parent) : qApp,
-                           [ctx] { ctx->openScreen(packScreen); });
+                           [ctx] { ctx->openScreen(ScreenId::pack); });
     });
     auto tool = [this](const QString &tip, QStyle::StandardPixmap icon, auto action) {
         auto *b = new QToolButton(body());
@@ -480,6 +508,15 @@ studata::studata(AppContext &ctx) : basform(ctx, u"studata1"_s, u"regno"_s)
     for (int i = 0; i < second.size(); ++i)
         buttons->addWidget(second.at(i), 1, i);
 
+    // The screens of other subsystems are opened by their ids: a button stays disabled while
+    // this build has no such screen (or the screen runs on its own, with nothing to open).
+    keepDisabled(commandButton, !context().hasScreen(ScreenId::command));
+    keepDisabled(backupButton, !context().hasScreen(ScreenId::package));
+    keepDisabled(packButton, !context().hasScreen(ScreenId::pack));
+}
+
+void studata::buildStatusRow(QVBoxLayout *page)
+{
     auto *statusRow = new QHBoxLayout;
     filterText = new QLabel(body());
     filterText->setObjectName(u"filterText"_s);
@@ -489,12 +526,11 @@ studata::studata(AppContext &ctx) : basform(ctx, u"studata1"_s, u"regno"_s)
     statusRow->addWidget(filterText, 1);
     statusRow->addWidget(statusText);
     page->addLayout(statusRow);
+}
 
-    keepDisabled(commandButton, true);
-    // Without a main menu to open them from (a screen run on its own) there is nothing to open.
-    for (QPushButton *b : {backupButton, packButton})
-        keepDisabled(b, !ctx.openScreen);
-
+void studata::followTheTable()
+{
+    Table &stu = table();
     // Other screens move the shared table too (the print options list the candidates and leave
     // studata1 on its first row): the screen then shows the row the table is on, so what is
     // typed next goes into the candidate on the screen.
@@ -515,15 +551,6 @@ studata::studata(AppContext &ctx) : basform(ctx, u"studata1"_s, u"regno"_s)
         if (recno == table().recno())
             onRefresh();
     });
-
-    // The candidate with the highest admission number is shown first.
-    stu.bottom();
-    Recordbtn1->isbottom = true;
-    Recordbtn1->istop = false;
-    Recordbtn1->rrefresh();
-    setupDone();
-    // Enabled by the first switch to edit mode; browse mode leaves plain buttons as they are.
-    spcButton->setEnabled(false);
 }
 
 studata::~studata()
@@ -589,13 +616,8 @@ void studata::onRefresh()
     typeName->setText(row ? testTypeName(num(u"p_012"_s)) : QString());
     sco1Text->setText(row ? QString::number(t.num(u"p_sco1"), 'f', 1).rightJustified(5)
                           : QString());
-    const int sco2 = num(u"p_sco2"_s);
-    sco2Text->setText(sco2 == 1   ? u"及格"_s
-                      : sco2 == 2 ? u"不及格"_s
-                      : sco2 == 3 ? u"缺考"_s
-                                  : QString());
-    const int sco = num(u"p_sco"_s);
-    scoText->setText(sco == 1 ? u"合格"_s : sco == 2 ? u"不合格"_s : QString());
+    sco2Text->setText(practicalResultName(num(u"p_sco2"_s)));
+    scoText->setText(judgementName(num(u"p_sco"_s)));
     clanoText->setText(row ? t.str(u"clano") : QString());
     setnoText->setText(row ? QString::number(num(u"setno"_s)) : QString());
     clano1Text->setText(row ? t.str(u"clano1") : QString());
@@ -688,12 +710,12 @@ void studata::exportToSpreadsheet()
         QLabel *label;
         ~ClearStatus() { label->clear(); }
     } clearStatus{statusText};
-    ExportOptions options;
-    options.status = [this](const QString &text) {
+    CandidateSheetOptions options;
+    options.progress = [this](int, int, const QString &text) {
         statusText->setText(text);
         QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     };
-    exportCandidates(context().db, context().desktop, context().appDir, options);
+    exportCandidateSheet(context().db, context().desktop, context().appDir, options);
     refresh();
 }
 
@@ -706,6 +728,7 @@ void studata::continueAdd()
         newcmdClick();
     } else {
         t.appendBlank();
+        afterRowAdded();
         refresh();
     }
     copyFromPrevious(t, previous, addressBox->isChecked());

@@ -1,17 +1,19 @@
 #pragma once
 
-#include "common/recordform.h"
+#include "common/forms/recordform.h"
 
 #include <QList>
 
 class QButtonGroup;
 class QCheckBox;
 class QFrame;
+class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QSpinBox;
 class QToolButton;
+class QVBoxLayout;
 
 namespace dorvane::registration {
 
@@ -104,12 +106,24 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The constructor's parts, in the order the screen is laid out.
+    QLineEdit *fieldEdit(const QString &field, bool inputMethod, const QString &tip = {});
+    QLabel *addRow(const QString &text, QWidget *field, QWidget *beside = nullptr, int span = 1);
+    void buildIdentityFields();
+    void buildSchoolFields();
+    void buildResults(QVBoxLayout *right);
+    void buildButtons(QGridLayout *buttons);
+    void buildStatusRow(QVBoxLayout *page);
+    void followTheTable();
+
     void leaveToFirstRow();
     void showFilter();
     void pickSchoolForRow();
     void pickDeptForRow();
     template <typename Fn> QPushButton *button(const QString &text, const QString &tip, Fn action);
 
+    QGridLayout *m_grid = nullptr; // the fields, a row each
+    int m_row = 0;
     QList<QPushButton *> m_disabled;
     QString m_schoolCode;
     bool m_left = false;

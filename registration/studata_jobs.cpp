@@ -1,10 +1,9 @@
 #include "registration/studata_jobs.h"
 
 #include "common/bulkchange.h"
-#include "common/desktop.h"
-#include "common/snapshots.h"
+#include "common/output/workbook.h"
+#include "common/seam/desktop.h"
 #include "common/utility.h"
-#include "common/workbook.h"
 #include "data/big5.h"
 #include "data/database.h"
 #include "data/rocdate.h"
@@ -175,10 +174,8 @@ bool clearAllDeptCodes(Desktop &desktop, Table &stu)
     if (!desktop.ask(u"您確定要清除所有的科別代碼?"_s, MsgIcon::Information))
         return false;
     int count = 0;
-    BulkStep step(stu);
-    step.begin(u"清除科別代碼"_s, {stu.name()});
     {
-        BulkChange bulk(stu);
+        BulkChange bulk(u"清除科別代碼"_s, {&stu});
         const int field = stu.fieldIndex(u"p_deptno");
         for (int recno : stu.select()) {
             if (!stu.rowAt(recno).isBlank(u"p_deptno")) {
@@ -186,8 +183,8 @@ bool clearAllDeptCodes(Desktop &desktop, Table &stu)
                 ++count;
             }
         }
+        bulk.finish(count);
     }
-    step.finish(count);
     desktop.info(u"共清除"_s + rjust(count, 6) + u"筆"_s);
     return true;
 }
@@ -198,10 +195,8 @@ bool clearAllMarks(Desktop &desktop, Table &stu)
         return false;
     const int current = stu.recno();
     int count = 0;
-    BulkStep step(stu);
-    step.begin(u"消除記號"_s, {stu.name()});
     {
-        BulkChange bulk(stu);
+        BulkChange bulk(u"消除記號"_s, {&stu});
         const int field = stu.fieldIndex(u"mark");
         for (int recno : stu.select()) {
             if (!stu.rowAt(recno).isBlank(u"mark")) {
@@ -209,8 +204,8 @@ bool clearAllMarks(Desktop &desktop, Table &stu)
                 ++count;
             }
         }
+        bulk.finish(count);
     }
-    step.finish(count);
     desktop.info(u"所有記號已清除"_s);
     // Under the mark filter the remembered row is no longer shown; the first row is then.
     goBack(stu, current);
@@ -220,10 +215,8 @@ bool clearAllMarks(Desktop &desktop, Table &stu)
 void tidyTelephones(Desktop &desktop, Table &stu)
 {
     int count = 0;
-    BulkStep step(stu);
-    step.begin(u"電話整理"_s, {stu.name()});
     {
-        BulkChange bulk(stu);
+        BulkChange bulk(u"電話整理"_s, {&stu});
         for (int recno : stu.select()) {
             const QString tel = stu.rowAt(recno).str(u"p_tel");
             QString tidy = tel;
@@ -233,8 +226,8 @@ void tidyTelephones(Desktop &desktop, Table &stu)
                 ++count;
             }
         }
+        bulk.finish(count);
     }
-    step.finish(count);
     stu.top();
     desktop.info(u"處理完畢!"_s);
 }
@@ -242,10 +235,8 @@ void tidyTelephones(Desktop &desktop, Table &stu)
 void removeNameBlanks(Desktop &desktop, Table &stu)
 {
     int count = 0;
-    BulkStep step(stu);
-    step.begin(u"消除姓名空白"_s, {stu.name()});
     {
-        BulkChange bulk(stu);
+        BulkChange bulk(u"消除姓名空白"_s, {&stu});
         for (int recno : stu.select()) {
             const QString trimmed = stu.rowAt(recno).str(u"p_name").trimmed();
             QString packed = trimmed;
@@ -255,17 +246,19 @@ void removeNameBlanks(Desktop &desktop, Table &stu)
                 ++count;
             }
         }
+        bulk.finish(count);
     }
-    step.finish(count);
     stu.top();
     desktop.info(u"共消除"_s + rjust(count, 6) + u"筆資料的空白鍵"_s);
 }
 
-Workbook candidateWorkbook(Database &db, const QString &appDir, const ExportOptions &options)
+Workbook candidateWorkbook(Database &db, const QString &appDir,
+                           const CandidateSheetOptions &options)
 {
-    auto status = [&options](const QString &text) {
-        if (options.status)
-            options.status(text);
+    int done = 0, total = 0;
+    auto status = [&](const QString &text) {
+        if (options.progress)
+            options.progress(done, total, text);
     };
     status(u"開啟 EXCEL..."_s);
     Workbook wb = Workbook::fromTemplate(appDir, u"mirva1.xlt"_s);
@@ -306,6 +299,7 @@ Workbook candidateWorkbook(Database &db, const QString &appDir, const ExportOpti
             wb.setText(row, col, text);
     };
     const QList<int> rows = stu->select();
+    total = int(rows.size());
     const int every = std::max(1, options.statusEvery);
     int line = 2;
     for (int recno : rows) {
@@ -330,12 +324,9 @@ Workbook candidateWorkbook(Database &db, const QString &appDir, const ExportOpti
         cellText(line, 12, cached(kinds, r.padded(u"p_kindno"), [&db](const QString &c) {
                      return fdkind(db, c);
                  }));
+        // The sheet names the three types that sit a test; both exempt is "????" here.
         const int type = r.integer(u"p_012");
-        cellText(line, 13,
-                 type == 1   ? u"全測"_s
-                 : type == 2 ? u"免術"_s
-                 : type == 3 ? u"免學"_s
-                             : u"????"_s);
+        cellText(line, 13, type >= 1 && type <= 3 ? testTypeName(type) : u"????"_s);
         if (!regno.startsWith(u'2')) {
             const double sco1 = r.num(u"p_sco1");
             if (sco1 < 0)
@@ -358,15 +349,13 @@ Workbook candidateWorkbook(Database &db, const QString &appDir, const ExportOpti
                 break;
             }
         }
-        const int sco = r.integer(u"p_sco");
-        if (sco == 1)
-            cellText(line, 16, u"合格"_s);
-        else if (sco == 2)
-            cellText(line, 16, u"不合格"_s);
+        if (const QString judged = judgementName(r.integer(u"p_sco")); !judged.isEmpty())
+            cellText(line, 16, judged);
         cellText(line, 17, r.str(u"p_licno").trimmed());
         cellText(line, 18, Fd_Spc(r.integer(u"spc")));
         ++line;
-        if ((line - 2) % every == 0)
+        done = line - 2;
+        if (done % every == 0)
             status(u"第 "_s + QString::number(line) + u" 筆資料處理中 .."_s);
     }
     wb.autoFit(1, 14);
@@ -374,8 +363,8 @@ Workbook candidateWorkbook(Database &db, const QString &appDir, const ExportOpti
     return wb;
 }
 
-QString exportCandidates(Database &db, Desktop &desktop, const QString &appDir,
-                         const ExportOptions &options)
+QString exportCandidateSheet(Database &db, Desktop &desktop, const QString &appDir,
+                             const CandidateSheetOptions &options)
 {
     const Workbook wb = candidateWorkbook(db, appDir, options);
     const QString path = wb.saveToOutput(appDir);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/progress.h"
+
 #include <QString>
 
 #include <functional>
@@ -59,19 +61,21 @@ void removeNameBlanks(Desktop &desktop, Table &studata1);
 
 // --- Spreadsheet export ------------------------------------------------------------------
 
-struct ExportOptions
+struct CandidateSheetOptions
 {
-    // The status text of the screen ("開啟 EXCEL...", "第 n 筆資料處理中 ..", then empty).
-    std::function<void(const QString &)> status;
+    // The status text of the screen ("開啟 EXCEL...", "第 n 筆資料處理中 ..", then empty), with
+    // the rows done of the rows to write.
+    Progress progress;
     // The row status is given only every this many rows, so long runs stay fast.
     int statusEvery = 250;
 };
 
 // The candidates the filter lets through, in excelprn order, into the template mirva1's
 // sheet "丙級檢定考生資料檔" from row 2. studata1 is left in regno order on the row it was on.
-Workbook candidateWorkbook(Database &db, const QString &appDir, const ExportOptions &options);
+Workbook candidateWorkbook(Database &db, const QString &appDir,
+                           const CandidateSheetOptions &options);
 // The same, saved into the output folder and handed to the desktop; returns the path.
-QString exportCandidates(Database &db, Desktop &desktop, const QString &appDir,
-                         const ExportOptions &options);
+QString exportCandidateSheet(Database &db, Desktop &desktop, const QString &appDir,
+                             const CandidateSheetOptions &options);
 
 } // namespace dorvane::registration

@@ -1,7 +1,7 @@
 #include "registration/txtin1.h"
 
 #include "common/context.h"
-#include "common/desktop.h"
+#include "common/seam/desktop.h"
 #include "data/database.h"
 #include "data/table.h"
 

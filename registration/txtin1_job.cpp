@@ -1,9 +1,8 @@
 #include "registration/txtin1_job.h"
 
 #include "common/bulkchange.h"
-#include "common/desktop.h"
-#include "common/snapshots.h"
-#include "common/tablemodel.h"
+#include "common/forms/tablemodel.h"
+#include "common/seam/desktop.h"
 #include "data/big5.h"
 #include "data/database.h"
 #include "data/dbfformat.h"
@@ -325,7 +324,7 @@ QStringList missingImportColumns(const Table &source, const ImportOptions &optio
 }
 
 ImportResult importCandidates(Database &db, const Table &source, const ImportOptions &options,
-                              const ImportProgress &progress)
+                              const Progress &progress)
 {
     const QStringList missing = missingImportColumns(source, options);
     if (!missing.isEmpty())
@@ -431,19 +430,17 @@ ImportResult importCandidates(Database &db, const Table &source, const ImportOpt
         }
     }
     // Everything is checked; a copy of the candidates to go back to comes before the first write.
-    BulkStep journal(db);
-    journal.begin(u"匯入資料"_s, {u"studata1"_s});
+    // Screens showing the candidates would redraw on every field written; they are told once,
+    // at the end, that the rows changed (also when a write fails half-way).
+    BulkChange bulk(u"匯入資料"_s, {&target}, progress);
     ImportResult result;
     result.rows = total;
     result.cutShort = source.truncationNote();
     const int deptNameField = target.fieldIndex(u"p_deptname");
     {
-        // Screens showing the candidates would redraw on every field written; they are told
-        // once, at the end, that the rows changed (also when a write fails half-way).
-        BulkChange bulk(target);
         for (int i = 0; i < total; ++i) {
-            if (progress && i % step == 0)
-                progress(i, total, u"轉入第 "_s + QString::number(i + 1) + u" 筆資料 .."_s);
+            if (i % step == 0)
+                bulk.progress(i, total, u"轉入第 "_s + QString::number(i + 1) + u" 筆資料 .."_s);
             const Pending &p = pending.at(i);
             // A row without a national ID identifies nobody: matching it on the blank key would
             // fold every such row of the file, and every such candidate, into one.
@@ -482,9 +479,8 @@ ImportResult importCandidates(Database &db, const Table &source, const ImportOpt
                 target.go(recno);
         }
     }
-    journal.finish(result.rows);
-    if (progress)
-        progress(total, total, QString());
+    bulk.finish(result.rows);
+    bulk.progress(total, total);
     return result;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/progress.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -30,9 +32,6 @@ struct ImportResult
     QString cutShort;  // the source's note when it was cut short, else empty
 };
 
-// Called now and then during a long import: rows done so far, the row total and a status text.
-using ImportProgress = std::function<void(int done, int total, const QString &status)>;
-
 // The source columns the options read.
 QStringList importColumns(const ImportOptions &options);
 // Of those, the ones the source lacks (empty when it has them all).
@@ -43,7 +42,7 @@ QStringList missingImportColumns(const Table &source, const ImportOptions &optio
 // that lacks a column or holds a value that cannot be taken over throws Error with a message
 // naming the row and the column, and studata1 is left exactly as it was.
 ImportResult importCandidates(Database &db, const Table &source, const ImportOptions &options,
-                              const ImportProgress &progress = {});
+                              const Progress &progress = {});
 
 // "轉入  120筆，新增   15筆資料", with a line on the rows added without a national ID and one on a
 // source cut short.

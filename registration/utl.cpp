@@ -2,10 +2,9 @@
 
 #include "common/bulkchange.h"
 #include "common/context.h"
-#include "common/desktop.h"
-#include "common/snapshots.h"
+#include "common/output/workbook.h"
+#include "common/seam/desktop.h"
 #include "common/utility.h"
-#include "common/workbook.h"
 #include "data/database.h"
 #include "data/rocdate.h"
 #include "data/table.h"
@@ -27,27 +26,19 @@ namespace {
 QString schoolName(Database &db, const QString &code)
 {
     const QString name = fdsch(db, code).trimmed();
-    return name == u"查無代碼" ? QString() : name;
+    return name == notFoundName() ? QString() : name;
 }
 
 QString tradeName(Database &db, const QString &code)
 {
     const QString name = fdkind(db, code).trimmed();
-    return name == u"查無代碼" ? u"??"_s : name;
+    return name == notFoundName() ? u"??"_s : name;
 }
 
+// The checks' sheets name the three types that sit a test; both exempt is "????" there.
 QString testType(int p012)
 {
-    switch (p012) {
-    case 1:
-        return u"全測"_s;
-    case 2:
-        return u"免術"_s;
-    case 3:
-        return u"免學"_s;
-    default:
-        return u"????"_s;
-    }
+    return p012 >= 1 && p012 <= 3 ? testTypeName(p012) : u"????"_s;
 }
 
 QString birth(const Row &r)
@@ -132,14 +123,12 @@ int checkDuplicateRegnos(Database &db, Desktop &desktop, const QString &appDir)
     std::shared_ptr<Table> studata1 = db.open(u"studata1"_s);
     Table &t = *studata1;
     int pairs = 0;
-    BulkStep step(db);
-    step.begin(u"准考證重號"_s, {u"studata1"_s});
     {
         const EveryRow all(t);
         const QList<int> rows = walk(t, u"regno"_s);
         int sheetRow = 2;
         // Screens showing the candidates hear of the marks once, afterwards.
-        BulkChange bulk(t);
+        BulkChange bulk(u"准考證重號"_s, {&t});
         for (int i = 1; i < rows.size(); ++i) {
             const Row first = t.rowAt(rows.at(i - 1));
             const Row second = t.rowAt(rows.at(i));
@@ -154,8 +143,8 @@ int checkDuplicateRegnos(Database &db, Desktop &desktop, const QString &appDir)
             sheetRow += 2;
             ++pairs;
         }
+        bulk.finish(pairs * 2);
     }
-    step.finish(pairs * 2);
     const QString path = wb.saveToOutput(appDir);
     desktop.info(u"全部檢查完畢，有"_s + QString::number(pairs) + u"位准考證號碼重覆"_s);
     desktop.showWorkbook(path);
@@ -167,12 +156,10 @@ int clearDepartmentCodes(Database &db, Desktop &desktop)
     std::shared_ptr<Table> studata1 = db.open(u"studata1"_s);
     Table &t = *studata1;
     int cleared = 0;
-    BulkStep step(db);
-    step.begin(u"清除科別代碼"_s, {u"studata1"_s});
     {
         // As if opened afresh: no screen's filter applies.
         const EveryRow all(t);
-        BulkChange bulk(t);
+        BulkChange bulk(u"清除科別代碼"_s, {&t});
         const int field = t.fieldIndex(u"p_deptno");
         for (int recno : t.select()) {
             if (t.rowAt(recno).isBlank(u"p_deptno"))
@@ -180,8 +167,8 @@ int clearDepartmentCodes(Database &db, Desktop &desktop)
             t.setValueAt(recno, field, QString());
             ++cleared;
         }
+        bulk.finish(cleared);
     }
-    step.finish(cleared);
     desktop.info(u"共清除"_s + rjust(cleared, 6) + u"筆資料"_s);
     return cleared;
 }

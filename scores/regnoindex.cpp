@@ -20,11 +20,11 @@ QByteArray regnoKey(const QString &text, int width)
 
 RegnoIndex::RegnoIndex(const Table &studata1)
 {
-    const int field = studata1.fieldIndex(u"regno");
+    const FieldRef regno = studata1.ref(u"regno");
     const QList<int> rows = studata1.keyRange(u"regno"_s, {}, {});
     m_recnos.reserve(rows.size());
     for (int recno : rows) {
-        const QByteArray key = studata1.rawField(recno, field);
+        const QByteArray key = studata1.rowAt(recno).bytes(regno).toByteArray();
         if (!m_recnos.contains(key))
             m_recnos.insert(key, recno);
     }

@@ -1,9 +1,9 @@
 #include "scores/sco2in1.h"
 
 #include "common/context.h"
-#include "common/desktop.h"
+#include "common/controls/widgets.h"
+#include "common/seam/desktop.h"
 #include "common/utility.h"
-#include "common/widgets.h"
 #include "data/database.h"
 #include "data/table.h"
 #include "scores/regnoindex.h"

@@ -1,8 +1,8 @@
 #include "scores/sco2in1_job.h"
 
 #include "common/bulkchange.h"
-#include "common/desktop.h"
-#include "common/snapshots.h"
+#include "common/seam/desktop.h"
+#include "common/utility.h"
 #include "data/big5.h"
 #include "data/database.h"
 #include "data/error.h"
@@ -11,6 +11,7 @@
 
 #include <QDir>
 
+#include <cmath>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -19,13 +20,12 @@ namespace dorvane::scores {
 
 PracticalCode codeOfStored(double sco2)
 {
-    if (sco2 == 1)
-        return {u"1"_s, u"及格"_s};
-    if (sco2 == 2)
-        return {u"2"_s, u"不及格"_s};
-    if (sco2 == 3)
-        return {u"3"_s, u"缺考"_s};
-    return {QString(), u"未測驗"_s};
+    // A stored value between the codes (1.5, say) is none of them.
+    const int code = sco2 >= 1 && sco2 <= 3 && sco2 == std::floor(sco2) ? int(sco2) : 0;
+    const QString name = practicalResultName(code);
+    if (name.isEmpty())
+        return {QString(), u"未測驗"_s};
+    return {QString::number(code), name};
 }
 
 int storedOfCode(const QString &code)
@@ -64,13 +64,14 @@ QList<int> practicalList(const Table &studata1, const QString &start)
     if (!Big5::canEncode(trade))
         return {};
     const QByteArray kind = Big5::encode(Big5::pad(trade, studata1.field(u"p_kindno").width));
-    const int regnoField = studata1.fieldIndex(u"regno");
-    const int kindField = studata1.fieldIndex(u"p_kindno");
+    const FieldRef regno = studata1.ref(u"regno");
+    const FieldRef kindno = studata1.ref(u"p_kindno");
     QList<int> list;
     for (int recno : studata1.keyRange(u"regno"_s, from, {})) {
-        if (studata1.rawField(recno, kindField) != kind)
+        const Row row = studata1.rowAt(recno);
+        if (row.bytes(kindno) != kind)
             continue;
-        if (studata1.rawField(recno, regnoField).startsWith('1'))
+        if (row.bytes(regno).startsWith('1'))
             continue;
         list << recno;
     }
@@ -88,7 +89,7 @@ void savePracticalPage(Table &studata1, const QList<int> &recnos, const QStringL
     }
 }
 
-int transferSco2(Database &db, Desktop &desktop, const Sco2Progress &progress)
+int transferSco2(Database &db, Desktop &desktop, const Progress &progress)
 {
     std::unique_ptr<Table> sco2 = openOutsideTable(desktop, db.pathOf(u"sco2"_s));
     QStringList missing;
@@ -126,28 +127,23 @@ int transferSco2(Database &db, Desktop &desktop, const Sco2Progress &progress)
     const int field = t.fieldIndex(u"p_sco2");
     const int total = int(rows.size());
     int written = 0;
-    BulkStep step(db);
-    step.begin(u"轉入術科成績"_s, {u"studata1"_s});
-    {
-        BulkChange bulk(t);
-        for (int i = 0; i < total; ++i) {
-            if (progress && i % 2000 == 0)
-                progress(i, total, u"轉入第 "_s + QString::number(i + 1) + u" 筆成績 .."_s);
-            const Result &r = rows.at(i);
-            const int recno = index.find(r.key);
-            if (recno == 0) {
-                desktop.error(u"找不到考號"_s + r.regno);
-                continue;
-            }
-            if (r.stored == 0)
-                continue;
-            t.setValueAt(recno, field, double(r.stored));
-            ++written;
+    BulkChange bulk(u"轉入術科成績"_s, {&t}, progress);
+    for (int i = 0; i < total; ++i) {
+        if (i % 2000 == 0)
+            bulk.progress(i, total, u"轉入第 "_s + QString::number(i + 1) + u" 筆成績 .."_s);
+        const Result &r = rows.at(i);
+        const int recno = index.find(r.key);
+        if (recno == 0) {
+            desktop.error(u"找不到考號"_s + r.regno);
+            continue;
         }
+        if (r.stored == 0)
+            continue;
+        t.setValueAt(recno, field, double(r.stored));
+        ++written;
     }
-    step.finish(written);
-    if (progress)
-        progress(total, total, QString());
+    bulk.finish(written);
+    bulk.progress(total, total);
     return written;
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "common/progress.h"
+
 #include <QList>
 #include <QString>
-
-#include <functional>
 
 namespace dorvane {
 class Database;
@@ -43,14 +43,12 @@ QList<int> practicalList(const Table &studata1, const QString &start);
 // Writes each record's code (records marked deleted since they were shown are passed over).
 void savePracticalPage(Table &studata1, const QList<int> &recnos, const QStringList &codes);
 
-using Sco2Progress = std::function<void(int done, int total, const QString &status)>;
-
 // The examiners' results of the data folder's sco2.dbf, read afresh: the file is shown to
 // be looked through, then each row's result goes to the candidate with exactly its admission
 // number ("P" 1, "N" 2, "A" 3, case and blanks aside; anything else changes nothing). A number
 // that fits nobody, a blank one included, is told ("找不到考號" + the number) and the work goes
 // on. A missing file, or one without regno or sco2, throws Error naming it and changes
 // nothing. Returns the candidates written.
-int transferSco2(Database &db, Desktop &desktop, const Sco2Progress &progress = {});
+int transferSco2(Database &db, Desktop &desktop, const Progress &progress = {});
 
 } // namespace dorvane::scores

@@ -1,9 +1,9 @@
 #include "scores/scopost.h"
 
 #include "common/context.h"
-#include "common/desktop.h"
+#include "common/controls/widgets.h"
+#include "common/seam/desktop.h"
 #include "common/settings.h"
-#include "common/widgets.h"
 #include "data/database.h"
 #include "data/error.h"
 #include "data/table.h"

@@ -1,10 +1,10 @@
 #include "scores/scopost_job.h"
 
 #include "common/bulkchange.h"
-#include "common/desktop.h"
-#include "common/snapshots.h"
-#include "common/tablemodel.h"
-#include "common/workbook.h"
+#include "common/forms/tablemodel.h"
+#include "common/output/workbook.h"
+#include "common/seam/desktop.h"
+#include "common/utility.h"
 #include "data/database.h"
 #include "data/dbfformat.h"
 #include "data/error.h"
@@ -141,7 +141,7 @@ QString transferDoneText(const TransferResult &result)
 }
 
 TransferResult transferCardScores(Database &db, Desktop &desktop, const CardFile &card,
-                                  const CardProgress &progress)
+                                  const Progress &progress)
 {
     std::shared_ptr<Table> studata1 = db.open(u"studata1"_s);
     Table &t = *studata1;
@@ -151,35 +151,30 @@ TransferResult transferCardScores(Database &db, Desktop &desktop, const CardFile
     const int total = int(card.rows.size());
 
     TransferResult result;
-    BulkStep step(db);
-    step.begin(u"轉入學科成績"_s, {u"studata1"_s});
-    {
-        // Screens showing the candidates hear of the new scores once, at the end.
-        BulkChange bulk(t);
-        for (int i = 0; i < total; ++i) {
-            if (progress && i % progressStep == 0)
-                progress(i, total, u"轉入第 "_s + QString::number(i + 1) + u" 筆成績 .."_s);
-            const CardRow &row = card.rows.at(i);
-            const int recno = index.find(row.key);
-            if (recno == 0) {
-                ++result.notFound;
-                desktop.error(notFoundText(row));
-                continue;
-            }
-            // Written by record: a candidate that a filter hides is no row to go to.
-            t.setValueAt(recno, scoreField, row.sco ? QVariant(*row.sco) : QVariant());
-            ++result.transferred;
+    // Screens showing the candidates hear of the new scores once, at the end.
+    BulkChange bulk(u"轉入學科成績"_s, {&t}, progress);
+    for (int i = 0; i < total; ++i) {
+        if (i % progressStep == 0)
+            bulk.progress(i, total, u"轉入第 "_s + QString::number(i + 1) + u" 筆成績 .."_s);
+        const CardRow &row = card.rows.at(i);
+        const int recno = index.find(row.key);
+        if (recno == 0) {
+            ++result.notFound;
+            desktop.error(notFoundText(row));
+            continue;
         }
+        // Written by record: a candidate that a filter hides is no row to go to.
+        t.setValueAt(recno, scoreField, row.sco ? QVariant(*row.sco) : QVariant());
+        ++result.transferred;
     }
-    step.finish(result.transferred,
+    bulk.finish(result.transferred,
                 result.notFound > 0 ? u"查無考號 "_s + QString::number(result.notFound) + u" 筆"_s
                                     : QString());
-    if (progress)
-        progress(total, total, QString());
+    bulk.progress(total, total);
     return result;
 }
 
-CardCheck checkCardFile(Database &db, const CardFile &card, const CardProgress &progress)
+CardCheck checkCardFile(Database &db, const CardFile &card, const Progress &progress)
 {
     std::shared_ptr<Table> studata1 = db.open(u"studata1"_s);
     const Table &t = *studata1;
@@ -233,17 +228,12 @@ CardCheck checkCardFile(Database &db, const CardFile &card, const CardProgress &
 
     // School names by code, read once.
     QHash<QString, QString> schools;
-    {
-        std::shared_ptr<Table> schno = db.open(u"schno"_s);
-        for (int recno : schno->select()) {
-            const Row r = schno->rowAt(recno);
-            if (!schools.contains(r.str(u"no")))
-                schools.insert(r.str(u"no"), r.str(u"name").trimmed());
-        }
-    }
-    const int regnoField = t.fieldIndex(u"regno");
+    for (const CodeName &school : codeNames(db, u"schno"_s, u"no"_s, u"name"_s))
+        if (!schools.contains(school.code))
+            schools.insert(school.code, school.name.trimmed());
+    const FieldRef regno = t.ref(u"regno");
     for (int recno : t.keyRange(u"regno"_s, {}, {})) {
-        const QByteArray key = t.rawField(recno, regnoField);
+        const QByteArray key = t.rowAt(recno).bytes(regno).toByteArray();
         if (key.isEmpty() || (key.at(0) != '0' && key.at(0) != '1'))
             continue;
         ++c.takers;
@@ -262,7 +252,7 @@ CardCheck checkCardFile(Database &db, const CardFile &card, const CardProgress &
         m.seat = r.integer(u"setno");
         m.regno = r.str(u"regno");
         m.name = r.str(u"p_name");
-        m.school = schools.value(r.str(u"p_schno"), u"查無代碼"_s);
+        m.school = schools.value(r.str(u"p_schno"), notFoundName());
         c.missing << m;
     }
     // Room by room, seat by seat, as the answer-card bags are; those without a room last.

@@ -1,10 +1,11 @@
 #pragma once
 
+#include "common/progress.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
 
-#include <functional>
 #include <optional>
 
 namespace dorvane {
@@ -31,9 +32,6 @@ struct CardFile
     QString cutShort;    // the table layer's note when the file was cut short
 };
 
-// Now and then during a long run: rows done, the row total and a status text.
-using CardProgress = std::function<void(int done, int total, const QString &status)>;
-
 // Reads every visible row of a card file and checks it before anything is written: a file
 // without the fields no and sco, a no that is not a text field (a number drops the leading 0 of
 // the full-test numbers), or a sco that is no number or does not fit the written score N(5,1)
@@ -53,7 +51,7 @@ struct TransferResult
 // message, and the work goes on. A copy of studata1 is kept before the first write; studata1
 // ends in admission-number order.
 TransferResult transferCardScores(Database &db, Desktop &desktop, const CardFile &card,
-                                  const CardProgress &progress = {});
+                                  const Progress &progress = {});
 
 // "查無考號<" + the number as stored + ">"
 QString notFoundText(const CardRow &row);
@@ -93,7 +91,7 @@ struct CardCheck
     QList<Repeat> repeats;      // in the order of their first row
 };
 
-CardCheck checkCardFile(Database &db, const CardFile &card, const CardProgress &progress = {});
+CardCheck checkCardFile(Database &db, const CardFile &card, const Progress &progress = {});
 
 // The check as a workbook of the template "cardchk.xlt", saved into output/; returns its path.
 // year: the academic year for the title.

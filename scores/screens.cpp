@@ -1,13 +1,15 @@
-#include "common/context.h"
+#include "scores/screens.h"
+
+#include "common/screens.h"
 #include "scores/sco2in1.h"
 #include "scores/scopost.h"
 
 namespace dorvane {
 
-void registerScoreScreens(ScreenTable &table)
+void registerScoreScreens(ScreenRegistry &registry)
 {
-    table.add(34, [](AppContext &c) { scores::openscopost(c); });
-    table.add(35, [](AppContext &c) { scores::opensco2in1(c); });
+    registry.add(ScreenId::scopost, [](AppContext &c) { scores::openscopost(c); });
+    registry.add(ScreenId::sco2in1, [](AppContext &c) { scores::opensco2in1(c); });
 }
 
 } // namespace dorvane

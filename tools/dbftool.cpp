@@ -5,6 +5,7 @@
 //   dbftool sql APPDIR 'statement' ...
 
 #include "data/big5.h"
+#include "data/csv.h"
 #include "data/database.h"
 #include "data/dbfformat.h"
 #include "data/error.h"
@@ -46,130 +47,6 @@ int usage()
     return 2;
 }
 
-// ---- CSV ------------------------------------------------------------------------------
-
-QString csvField(const QString &value)
-{
-    if (!value.contains(u',') && !value.contains(u'"') && !value.contains(u'\n') &&
-        !value.contains(u'\r'))
-        return value;
-    QString quoted = value;
-    quoted.replace(u"\""_s, u"\"\""_s);
-    return u'"' + quoted + u'"';
-}
-
-struct CsvRecord
-{
-    int line = 0; // the line on which the record begins
-    QStringList cells;
-};
-
-// RFC 4180 as spreadsheets write it, fed piece by piece: quoted cells may hold commas, quotes
-// and line breaks; lines end in LF or CRLF. Complete records wait in ready().
-class CsvReader
-{
-public:
-    void feed(QStringView text)
-    {
-        for (const QChar c : text)
-            take(c);
-    }
-
-    // The end of the input; false (and why) for a quote that was never closed.
-    bool finish(QString *why)
-    {
-        if (m_quoteInQuoted) {
-            m_quoteInQuoted = false;
-            m_quoted = false;
-        }
-        if (m_quoted) {
-            *why = u"CSV 第 "_s + QString::number(m_current.line) + u" 行的引號沒有結束。"_s;
-            return false;
-        }
-        if (m_cellStarted || !m_current.cells.isEmpty())
-            endRecord();
-        return true;
-    }
-
-    QList<CsvRecord> &ready() { return m_ready; }
-
-private:
-    void take(QChar c)
-    {
-        if (m_skipLf) {
-            m_skipLf = false;
-            if (c == u'\n')
-                return;
-        }
-        if (m_quoteInQuoted) {
-            m_quoteInQuoted = false;
-            if (c == u'"') {
-                m_cell += u'"';
-                return;
-            }
-            m_quoted = false; // that quote closed the cell; c is read as outside it
-        }
-        if (m_quoted) {
-            if (c == u'"') {
-                m_quoteInQuoted = true;
-            } else {
-                if (c == u'\n')
-                    ++m_line;
-                m_cell += c;
-            }
-            return;
-        }
-        if (c == u'"' && !m_cellStarted) {
-            m_quoted = true;
-            m_cellStarted = true;
-        } else if (c == u',') {
-            m_current.cells.append(m_cell);
-            m_cell.clear();
-            m_cellStarted = false;
-        } else if (c == u'\r' || c == u'\n') {
-            m_skipLf = c == u'\r';
-            endRecord();
-        } else {
-            m_cell += c;
-            m_cellStarted = true;
-        }
-    }
-
-    void endRecord()
-    {
-        m_current.cells.append(m_cell);
-        m_ready.append(std::move(m_current));
-        m_cell.clear();
-        m_cellStarted = false;
-        ++m_line;
-        m_current = CsvRecord{m_line, {}};
-    }
-
-    QList<CsvRecord> m_ready;
-    CsvRecord m_current{1, {}};
-    QString m_cell;
-    int m_line = 1;
-    bool m_quoted = false;
-    bool m_quoteInQuoted = false; // a quote inside a quoted cell: closes it unless one follows
-    bool m_cellStarted = false;
-    bool m_skipLf = false;
-};
-
-// How many bytes at the end of a piece of UTF-8 begin a character that the next piece
-// finishes.
-qsizetype unfinishedUtf8(const QByteArray &bytes)
-{
-    const qsizetype n = bytes.size();
-    for (qsizetype back = 1; back <= 4 && back <= n; ++back) {
-        const quint8 b = quint8(bytes[n - back]);
-        if ((b & 0xC0) == 0x80)
-            continue; // a continuation byte: look further back for its lead
-        const int length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
-        return length > back ? back : 0;
-    }
-    return 0;
-}
-
 // ---- dump -----------------------------------------------------------------------------
 
 QString fieldText(const FieldDef &f)
@@ -205,23 +82,26 @@ int dump(const QString &path)
         header << csvField(f.name);
     out() << header.join(u',') << u'\n';
 
+    QList<FieldRef> refs; // by position: a file of another program may repeat a name
+    for (int i = 0; i < fields.size(); ++i)
+        refs << table->ref(i);
     for (int recno : table->select()) {
         const Row row = table->rowAt(recno);
         QStringList cells;
         for (int i = 0; i < fields.size(); ++i) {
-            const FieldDef &f = fields.at(i);
+            const FieldRef &f = refs.at(i);
             QString v;
-            switch (f.type) {
+            switch (f.type()) {
             case 'C':
-                v = row.str(f.name);
+                v = row.str(f);
                 break;
             case 'D': {
-                const QDate d = row.date(f.name);
+                const QDate d = row.date(f);
                 v = d.isValid() ? d.toString(u"yyyy-MM-dd"_s) : QString();
                 break;
             }
             case 'L': {
-                const QByteArray raw = table->rawField(recno, i).trimmed().toUpper();
+                const QByteArray raw = row.bytes(f).trimmed().toByteArray().toUpper();
                 if (raw == "T" || raw == "Y")
                     v = u"T"_s;
                 else if (raw == "F" || raw == "N")
@@ -229,8 +109,8 @@ int dump(const QString &path)
                 break;
             }
             default: // numbers as stored, so the decimals a file carries show
-                if (!row.isBlank(f.name))
-                    v = QString::fromLatin1(table->rawField(recno, i).trimmed());
+                if (!row.isBlank(f))
+                    v = QString::fromLatin1(row.bytes(f).trimmed());
                 break;
             }
             cells << csvField(v);
@@ -439,6 +319,9 @@ int create(const QString &outPath, const QString &fieldText)
     // Rows go to the file as they are read, so a large spreadsheet is never held whole; a
     // refusal on any line leaves no file behind and an existing one as it was.
     DbfWriter writer(outPath, def);
+    QList<FieldRef> targets; // the fields of the new file, in the order of the list
+    for (const FieldDef &f : *fields)
+        targets << writer.ref(f.name);
 
     CsvReader csv;
     bool haveHeader = false;
@@ -488,7 +371,7 @@ int create(const QString &outPath, const QString &fieldText)
                     return false;
                 }
                 if (value.isValid())
-                    row.setValue(fields->at(i).name, value);
+                    row.setValue(targets.at(i), value);
             }
         }
         csv.ready().clear();

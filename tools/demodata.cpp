@@ -1,5 +1,6 @@
 #include "tools/demodata.h"
 
+#include "data/csv.h"
 #include "data/database.h"
 #include "data/error.h"
 
@@ -8,7 +9,6 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
-#include <QStringDecoder>
 
 #include <algorithm>
 #include <array>
@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 #include <numeric>
+#include <optional>
 #include <tuple>
 #include <vector>
 
@@ -334,6 +335,27 @@ struct Room
     QString st, ed;
 };
 
+// The candidate fields the generator writes, as handles of the table being written.
+struct CandidateFields
+{
+    explicit CandidateFields(const Table &t)
+        : regno(t.ref(u"regno")), p_name(t.ref(u"p_name")), p_id(t.ref(u"p_id")),
+          p_bdate(t.ref(u"p_bdate")), p_zip(t.ref(u"p_zip")), p_add(t.ref(u"p_add")),
+          p_tel(t.ref(u"p_tel")), p_schno(t.ref(u"p_schno")), p_deptno(t.ref(u"p_deptno")),
+          p_deptname(t.ref(u"p_deptname")), p_grade(t.ref(u"p_grade")), p_class(t.ref(u"p_class")),
+          p_cor(t.ref(u"p_cor")), senior(t.ref(u"senior")), spc(t.ref(u"spc")),
+          p_kindno(t.ref(u"p_kindno")), p_012(t.ref(u"p_012")), no(t.ref(u"no")),
+          mark(t.ref(u"mark")), clano(t.ref(u"clano")), setno(t.ref(u"setno")),
+          clano1(t.ref(u"clano1")), setno1(t.ref(u"setno1")), p_sco1(t.ref(u"p_sco1")),
+          p_sco2(t.ref(u"p_sco2")), p_sco(t.ref(u"p_sco")), p_licno(t.ref(u"p_licno")),
+          p_areano(t.ref(u"p_areano"))
+    {
+    }
+    FieldRef regno, p_name, p_id, p_bdate, p_zip, p_add, p_tel, p_schno, p_deptno, p_deptname,
+        p_grade, p_class, p_cor, senior, spc, p_kindno, p_012, no, mark, clano, setno, clano1,
+        setno1, p_sco1, p_sco2, p_sco, p_licno, p_areano;
+};
+
 QString regnoOf(const Cand &c)
 {
     return QString::number(c.type - 1) + QString::number(c.trade).rightJustified(2, u'0') +
@@ -460,31 +482,47 @@ void writeDeliveries(Database &db, const Options &o, const std::vector<Cand> &ca
         return rows;
     };
 
+    // A row per written taker: the fields are looked up once, not once a row.
+    struct CardFields
+    {
+        explicit CardFields(const Table &t)
+            : no(t.ref(u"no")), sco(t.ref(u"sco")), ans1(t.ref(u"ans1")), ans2(t.ref(u"ans2")),
+              ms1(t.ref(u"ms1")), ms2(t.ref(u"ms2")), sbj1(t.ref(u"sbj1")), sbj2(t.ref(u"sbj2"))
+        {
+        }
+        FieldRef no, sco, ans1, ans2, ms1, ms2, sbj1, sbj2;
+    };
+    std::optional<CardFields> f;
     const std::vector<int> takers = byRoom(true);
     rewrite(db, card, qsizetype(takers.size()), [&](Table &t, qsizetype i) {
+        if (!f)
+            f.emplace(t);
         const Cand &c = cands[size_t(takers[size_t(i)])];
-        t.setStr(u"no", regnoOf(c));
+        t.setStr(f->no, regnoOf(c));
         if (c.sco1 < 0) {
-            t.setNum(u"sco", -1);
+            t.setNum(f->sco, -1);
             return;
         }
-        t.setNum(u"sco", c.sco1 / 10.0);
+        t.setNum(f->sco, c.sco1 / 10.0);
         const CardAnswers a = cardAnswers(rng, keys[c.trade], c.sco1 / 5);
-        t.setStr(u"ans1", a.ans1);
-        t.setStr(u"ans2", a.ans2);
-        t.setNum(u"ms1", a.ms1);
-        t.setNum(u"ms2", a.ms2);
-        t.setNum(u"sbj1", a.sbj1);
-        t.setNum(u"sbj2", a.sbj2);
+        t.setStr(f->ans1, a.ans1);
+        t.setStr(f->ans2, a.ans2);
+        t.setNum(f->ms1, a.ms1);
+        t.setNum(f->ms2, a.ms2);
+        t.setNum(f->sbj1, a.sbj1);
+        t.setNum(f->sbj2, a.sbj2);
     });
     rep.cardRows = int(takers.size());
 
     const std::vector<int> practical = byRoom(false);
+    std::optional<std::pair<FieldRef, FieldRef>> result; // regno and sco2
     rewrite(db, u"sco2"_s, qsizetype(practical.size()), [&](Table &t, qsizetype i) {
+        if (!result)
+            result.emplace(t.ref(u"regno"), t.ref(u"sco2"));
         const Cand &c = cands[size_t(practical[size_t(i)])];
         static const char16_t letters[] = {u' ', u'P', u'N', u'A'};
-        t.setStr(u"regno", regnoOf(c));
-        t.setStr(u"sco2", QString(QChar(letters[std::min<int>(c.sco2, 3)])));
+        t.setStr(result->first, regnoOf(c));
+        t.setStr(result->second, QString(QChar(letters[std::min<int>(c.sco2, 3)])));
     });
     rep.sco2Rows = int(practical.size());
 }
@@ -512,27 +550,27 @@ QList<ZipArea> loadZipCsv(const QString &path)
         throw Error(Error::Missing,
                     u"找不到郵遞區號檔 "_s + QDir::toNativeSeparators(path) + u"。"_s);
     }
-    QByteArray bytes = file.readAll();
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        bytes.remove(0, 3);
-    QStringDecoder utf8(QStringConverter::Utf8);
-    const QStringList lines = QString(utf8.decode(bytes)).split(u'\n');
-    if (utf8.hasError() || lines.isEmpty() || lines.first().trimmed() != u"zip_no,zip_name"_s) {
+    QList<CsvRecord> records;
+    QString why;
+    const bool read = CsvReader::readUtf8(file.readAll(), &records, &why);
+    if (!read || records.isEmpty() ||
+        records.first().cells != QStringList{u"zip_no"_s, u"zip_name"_s}) {
         throw Error(Error::Malformed, u"郵遞區號檔 "_s + QDir::toNativeSeparators(path) +
                                           u" 的第一行應為 zip_no,zip_name。"_s);
     }
     QList<ZipArea> zips;
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-        const QString line = lines.at(i).trimmed();
-        if (line.isEmpty())
+    for (qsizetype i = 1; i < records.size(); ++i) {
+        const CsvRecord &r = records.at(i);
+        if (r.cells.join(QString()).trimmed().isEmpty())
             continue;
-        const qsizetype comma = line.indexOf(u',');
-        if (comma <= 0) {
+        const QString code = r.cells.first().trimmed();
+        if (r.cells.size() < 2 || code.isEmpty()) {
             throw Error(Error::Malformed, u"郵遞區號檔 "_s + QDir::toNativeSeparators(path) +
-                                              u" 第 "_s + QString::number(i + 1) +
+                                              u" 第 "_s + QString::number(r.line) +
                                               u" 行不是「代碼,名稱」。"_s);
         }
-        zips.append({line.left(comma).trimmed(), line.mid(comma + 1).trimmed()});
+        // A name with a comma of its own, unquoted, keeps it.
+        zips.append({code, r.cells.mid(1).join(u',').trimmed()});
     }
     return zips;
 }
@@ -979,7 +1017,11 @@ Report fill(Database &db, const QList<ZipArea> &zips, const Options &o,
 
     report(progress, u"寫入考生資料…"_s);
     const QString areaCode = QString::number(o.area).rightJustified(2, u'0');
+    // Looked up once: a million rows would otherwise look up every field a million times.
+    std::optional<CandidateFields> f;
     rewrite(db, u"studata1"_s, qsizetype(cands.size()), [&](Table &t, qsizetype i) {
+        if (!f)
+            f.emplace(t);
         const Cand &c = cands[size_t(i)];
         const School &s = schools[c.school];
         const Dept &d = depts()[c.dept];
@@ -1012,44 +1054,44 @@ Report fill(Database &db, const QList<ZipArea> &zips, const Options &o,
             phone = code + QString::number(c.phone).right(length - int(code.size()));
         }
 
-        t.setStr(u"regno", regnoOf(c));
-        t.setStr(u"p_name", name);
-        t.setStr(u"p_id", nationalId(home->idLetter, c.sex, c.idMiddle));
-        t.setDate(u"p_bdate", QDate::fromJulianDay(c.birthJd));
-        t.setStr(u"p_zip", zip.code);
-        t.setStr(u"p_add", address);
-        t.setStr(u"p_tel", phone);
-        t.setStr(u"p_schno", s.no);
-        t.setStr(u"p_deptno", QString::fromUtf16(d.no));
-        t.setStr(u"p_deptname", QString::fromUtf16(d.name));
-        t.setNum(u"p_grade", c.grade);
-        t.setStr(u"p_class", QString(QChar(u'A' + c.cls)));
-        t.setStr(u"p_cor", QString(QChar(u'A' + c.cor)));
-        t.setNum(u"senior", c.senior);
-        t.setNum(u"spc", c.spc);
-        t.setStr(u"p_kindno", QString::number(c.trade).rightJustified(2, u'0'));
-        t.setNum(u"p_012", c.type);
-        t.setStr(u"no", QString::number(c.no).rightJustified(4, u' '));
+        t.setStr(f->regno, regnoOf(c));
+        t.setStr(f->p_name, name);
+        t.setStr(f->p_id, nationalId(home->idLetter, c.sex, c.idMiddle));
+        t.setDate(f->p_bdate, QDate::fromJulianDay(c.birthJd));
+        t.setStr(f->p_zip, zip.code);
+        t.setStr(f->p_add, address);
+        t.setStr(f->p_tel, phone);
+        t.setStr(f->p_schno, s.no);
+        t.setStr(f->p_deptno, QString::fromUtf16(d.no));
+        t.setStr(f->p_deptname, QString::fromUtf16(d.name));
+        t.setNum(f->p_grade, c.grade);
+        t.setStr(f->p_class, QString(QChar(u'A' + c.cls)));
+        t.setStr(f->p_cor, QString(QChar(u'A' + c.cor)));
+        t.setNum(f->senior, c.senior);
+        t.setNum(f->spc, c.spc);
+        t.setStr(f->p_kindno, QString::number(c.trade).rightJustified(2, u'0'));
+        t.setNum(f->p_012, c.type);
+        t.setStr(f->no, QString::number(c.no).rightJustified(4, u' '));
         if (c.mark != ' ')
-            t.setStr(u"mark", QString(QChar::fromLatin1(c.mark)));
+            t.setStr(f->mark, QString(QChar::fromLatin1(c.mark)));
         if (c.room >= 0) {
-            t.setStr(u"clano", written[size_t(c.room)].code);
-            t.setNum(u"setno", c.seat);
+            t.setStr(f->clano, written[size_t(c.room)].code);
+            t.setNum(f->setno, c.seat);
         }
         if (c.practicalRoom >= 0) {
-            t.setStr(u"clano1", practical[size_t(c.practicalRoom)].code);
-            t.setNum(u"setno1", c.practicalSeat);
+            t.setStr(f->clano1, practical[size_t(c.practicalRoom)].code);
+            t.setNum(f->setno1, c.practicalSeat);
         }
         if (o.stage >= Stage::Scored) {
-            t.setNum(u"p_sco1", c.sco1 / 10.0);
-            t.setNum(u"p_sco2", c.sco2);
+            t.setNum(f->p_sco1, c.sco1 / 10.0);
+            t.setNum(f->p_sco2, c.sco2);
         }
         if (o.stage >= Stage::Judged)
-            t.setNum(u"p_sco", c.sco);
+            t.setNum(f->p_sco, c.sco);
         if (c.licSerial >= 0) {
-            t.setStr(u"p_licno", QString::fromUtf16(trades[c.trade - 1].k5).left(3) +
+            t.setStr(f->p_licno, QString::fromUtf16(trades[c.trade - 1].k5).left(3) +
                                      QString::number(c.licSerial).rightJustified(6, u'0'));
-            t.setStr(u"p_areano", areaCode + QString::number(c.areaSerial).rightJustified(6, u'0'));
+            t.setStr(f->p_areano, areaCode + QString::number(c.areaSerial).rightJustified(6, u'0'));
         }
     });
 
@@ -1084,10 +1126,17 @@ Report fill(Database &db, const QList<ZipArea> &zips, const Options &o,
         paid.fields.append({u"c"_s + kk, 'N', 1, 0});
         paid.fields.append({u"n"_s + kk, 'C', 32, 0});
     }
+    std::vector<std::pair<FieldRef, FieldRef>> flagAndCounts; // per trade: cKK and nKK
     rewrite(db, paid, schoolCount, [&](Table &t, qsizetype s) {
+        if (flagAndCounts.empty()) {
+            for (int k = 1; k <= tradeCount; ++k) {
+                const QString kk = QString::number(k).rightJustified(2, u'0');
+                flagAndCounts.emplace_back(t.ref(QString(u"c"_s + kk)),
+                                           t.ref(QString(u"n"_s + kk)));
+            }
+        }
         t.setStr(u"schno", schools[size_t(s)].no);
         for (int k = 1; k <= tradeCount; ++k) {
-            const QString kk = QString::number(k).rightJustified(2, u'0');
             QString counts;
             int total = 0;
             for (int group = 0; group < 2; ++group) {
@@ -1097,8 +1146,8 @@ Report fill(Database &db, const QList<ZipArea> &zips, const Options &o,
                     counts += QString::number(n).rightJustified(4, u'0');
                 }
             }
-            t.setNum(QString(u"c"_s + kk), total > 0 ? 1 : 0);
-            t.setStr(QString(u"n"_s + kk), counts);
+            t.setNum(flagAndCounts[size_t(k - 1)].first, total > 0 ? 1 : 0);
+            t.setStr(flagAndCounts[size_t(k - 1)].second, counts);
         }
     });
     writeDeliveries(db, o, cands, rep);

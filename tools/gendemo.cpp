@@ -3,6 +3,7 @@
 //   gendemo --app-dir DIR --candidates N [--stage registered|seated|scored|judged|certified]
 //           [--seed S] [--year Y] [--area 1-4] [--replace]
 
+#include "common/installation.h"
 #include "common/settings.h"
 #include "data/database.h"
 #include "data/error.h"
@@ -23,18 +24,11 @@ using dorvane::console::out;
 
 namespace {
 
-// The build's copy of templates/ sits beside bin/; an installed tool finds it the same way.
+// The postal areas the program carries, found from the tool's own place as the program finds
+// its templates.
 QString zipCsvPath()
 {
-    const QString besideBinary =
-        QCoreApplication::applicationDirPath() + u"/../templates/zip.csv"_s;
-    if (QFileInfo::exists(besideBinary))
-        return QDir::cleanPath(besideBinary);
-#ifdef DORVANE_GENDEMO_TEMPLATES
-    return QStringLiteral(DORVANE_GENDEMO_TEMPLATES) + u"/zip.csv"_s;
-#else
-    return besideBinary;
-#endif
+    return QDir(programTemplatesDir()).filePath(u"zip.csv"_s);
 }
 
 int fail(const QString &message)

@@ -1,9 +1,10 @@
 #include "utilities/pack.h"
 
+#include "common/bulkchange.h"
 #include "common/context.h"
-#include "common/desktop.h"
+#include "common/controls/widgets.h"
+#include "common/seam/desktop.h"
 #include "common/snapshots.h"
-#include "common/widgets.h"
 #include "data/database.h"
 #include "data/error.h"
 #include "data/table.h"
@@ -33,8 +34,7 @@ bool inside(const QString &path, const QString &folder)
 
 } // namespace
 
-PackResult packFolder(Database &db, const QString &folderText,
-                      const std::function<void(const QString &)> &showFile)
+PackResult packFolder(Database &db, const QString &folderText, const Progress &progress)
 {
     const QString given = folderText.trimmed();
     const QString folder = QDir::cleanPath(QDir(given).absolutePath());
@@ -59,17 +59,15 @@ PackResult packFolder(Database &db, const QString &folderText,
     QStringList names;
     for (const QString &f : files)
         names << QFileInfo(f).completeBaseName();
-    BulkStep step(db);
-    step.begin(u"資料重整"_s, names, ofDatabase ? QString() : folder);
+    BulkChange bulk(u"資料重整"_s, db.dataDir(), names, ofDatabase ? QString() : folder, progress);
 
     for (const QString &file : files) {
-        if (showFile)
-            showFile(file);
+        bulk.progress(result.files, int(files.size()), file);
         auto stop = [&](const QString &why) {
             const QString message = why + u"\n重整到此停止：之前的 "_s +
                                     QString::number(result.files) + u" 個檔案已重整完畢，"_s +
                                     file + u" 與其後的檔案沒有重整。"_s;
-            step.fail(message);
+            bulk.fail(message);
             return Error(Error::Other, message);
         };
         const QString name = QFileInfo(file).completeBaseName();
@@ -98,7 +96,7 @@ PackResult packFolder(Database &db, const QString &folderText,
         result.removed += before - table->recordCount();
         ++result.files;
     }
-    step.finish(result.removed);
+    bulk.finish(result.removed);
     return result;
 }
 
@@ -142,7 +140,7 @@ void pack::start()
 {
     m_start->setEnabled(false);
     const bool done = guarded(m_ctx.desktop, [this] {
-        packFolder(m_ctx.db, m_folder->text(), [this](const QString &file) {
+        packFolder(m_ctx.db, m_folder->text(), [this](int, int, const QString &file) {
             m_file->setText(file);
             QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         });

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/progress.h"
+
 #include <QDialog>
 #include <QString>
 
@@ -26,10 +28,10 @@ struct PackResult
 // order, after one snapshot of them all: the deleted rows are dropped and the tags rebuilt. A
 // file that cannot be opened or written, or one cut short (whose missing tail packing would
 // make final), stops the run at that file with Error naming it; the files before it are done.
-// showFile is told each file's name before it is worked on. Every table must have been let go
-// of (AppContext::closeScreensAndTables); the tables are shared again afterwards.
-PackResult packFolder(Database &db, const QString &folder,
-                      const std::function<void(const QString &file)> &showFile = {});
+// progress is told each file's name (and the files done of all) before the file is worked on.
+// Every table must have been let go of (AppContext::closeScreensAndTables); the tables are
+// shared again afterwards.
+PackResult packFolder(Database &db, const QString &folder, const Progress &progress = {});
 
 // "資料重整視窗"
 class pack : public QDialog

@@ -1,9 +1,10 @@
 #include "utilities/package.h"
 
 #include "common/context.h"
-#include "common/desktop.h"
-#include "common/widgets.h"
+#include "common/controls/widgets.h"
+#include "common/seam/desktop.h"
 #include "data/error.h"
+#include "data/filewriter.h"
 
 #include <QApplication>
 #include <QDir>
@@ -19,9 +20,6 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QVBoxLayout>
-
-#include <filesystem>
-#include <system_error>
 
 using namespace Qt::StringLiterals;
 
@@ -40,15 +38,6 @@ QString absolutePath(const QString &appDir, const QString &box)
 {
     const QString text = QDir::fromNativeSeparators(box.trimmed());
     return QDir::cleanPath(QFileInfo(text).isAbsolute() ? text : QDir(appDir).filePath(text));
-}
-
-std::filesystem::path fsPath(const QString &path)
-{
-#ifdef Q_OS_WIN
-    return std::filesystem::path(path.toStdWString());
-#else
-    return std::filesystem::path(QFile::encodeName(path).toStdString());
-#endif
 }
 
 // The archiver redraws its percentages with backspaces; a line is what is left on screen.
@@ -129,8 +118,11 @@ BackupPlan planBackup(const QString &appDir, const QString &outputBox, const QSt
     return plan;
 }
 
-BackupResult runBackup(const BackupPlan &plan, const std::function<void(const QString &)> &progress)
+BackupResult runBackup(const BackupPlan &plan, const Progress &progress)
 {
+    // The archiver writes the new archive under the plan's temporary name; it replaces the old
+    // backup only once complete, and a run that fails leaves nothing of it behind.
+    FileWriter archive(plan.output, u"備份"_s, plan.temporary);
     QProcess arj;
     arj.setProgram(plan.program);
     arj.setArguments(plan.arguments);
@@ -146,8 +138,9 @@ BackupResult runBackup(const BackupPlan &plan, const std::function<void(const QS
         output += arj.readAll();
         if (progress) {
             const QStringList lines = screenLines(output.right(4096));
+            // The archiver names no total: the lines it printed are all there is to count.
             if (!lines.isEmpty())
-                progress(lines.last());
+                progress(int(output.count('\n')), 0, lines.last());
         }
     };
     while (arj.state() != QProcess::NotRunning) {
@@ -160,7 +153,6 @@ BackupResult runBackup(const BackupPlan &plan, const std::function<void(const QS
     const bool crashed = arj.exitStatus() != QProcess::NormalExit;
     const bool made = QFileInfo(plan.temporary).isFile();
     if (crashed || arj.exitCode() != 0 || !made) {
-        QFile::remove(plan.temporary);
         QString message = crashed ? u"備份失敗：壓縮程式 arj 異常結束。"_s
                           : arj.exitCode() != 0 ? u"備份失敗：壓縮程式 arj 的結束代碼為 "_s +
                                                       QString::number(arj.exitCode()) + u"。"_s
@@ -172,13 +164,7 @@ BackupResult runBackup(const BackupPlan &plan, const std::function<void(const QS
         throw Error(Error::Other, message);
     }
 
-    std::error_code ec;
-    std::filesystem::rename(fsPath(plan.temporary), fsPath(plan.output), ec);
-    if (ec) {
-        QFile::remove(plan.temporary);
-        throw Error(Error::WriteFailed, u"無法以新的備份取代 "_s + native(plan.output) + u"："_s +
-                                            QString::fromLocal8Bit(ec.message()));
-    }
+    archive.commit();
 
     BackupResult result;
     result.output = plan.output;
@@ -269,7 +255,7 @@ void package::start()
     BackupResult result;
     const bool done = guarded(m_ctx.desktop, [&] {
         const BackupPlan plan = planBackup(m_ctx.appDir, m_output->text(), m_sources->text());
-        result = runBackup(plan, [this](const QString &line) {
+        result = runBackup(plan, [this](int, int, const QString &line) {
             m_status->setText(u"打包中…"_s + line);
             QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         });

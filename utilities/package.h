@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/progress.h"
+
 #include <QDialog>
 #include <QString>
 #include <QStringList>
@@ -42,8 +44,7 @@ struct BackupResult
 // the new archive replaces the output only when the archiver succeeded, so a failed run leaves
 // the earlier backup as it was. A failure throws Error with the archiver's exit code and the
 // last lines it printed. progress receives the archiver's latest line now and then.
-BackupResult runBackup(const BackupPlan &plan,
-                       const std::function<void(const QString &line)> &progress = {});
+BackupResult runBackup(const BackupPlan &plan, const Progress &progress = {});
 
 // "已完成備份：<output>（n 個檔案）"
 QString backupDoneMessage(const BackupResult &result);

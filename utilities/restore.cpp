@@ -1,8 +1,8 @@
 #include "utilities/restore.h"
 
 #include "common/context.h"
-#include "common/desktop.h"
-#include "common/widgets.h"
+#include "common/controls/widgets.h"
+#include "common/seam/desktop.h"
 #include "data/database.h"
 
 #include <QGuiApplication>

@@ -1,15 +1,17 @@
-#include "common/context.h"
+#include "utilities/screens.h"
+
+#include "common/screens.h"
 #include "utilities/pack.h"
 #include "utilities/package.h"
 #include "utilities/restore.h"
 
 namespace dorvane {
 
-void registerUtilityScreens(ScreenTable &table)
+void registerUtilityScreens(ScreenRegistry &registry)
 {
-    table.add(39, [](AppContext &c) { utilities::openpack(c); });
-    table.add(40, [](AppContext &c) { utilities::openpackage(c); });
-    table.add(44, [](AppContext &c) { utilities::openrestore(c); });
+    registry.add(ScreenId::pack, [](AppContext &c) { utilities::openpack(c); });
+    registry.add(ScreenId::package, [](AppContext &c) { utilities::openpackage(c); });
+    registry.add(ScreenId::restore, [](AppContext &c) { utilities::openrestore(c); });
 }
 
 } // namespace dorvane

@@ -1,9 +1,10 @@
 #include "app/dorvane.h"
 #include "app/mainwindow.h"
 #include "app/pubvar.h"
+#include "app/screens.h"
 #include "app/shell.h"
 #include "app/sorry.h"
-#include "common/recordform.h"
+#include "common/forms/recordform.h"
 #include "common/settings.h"
 #include "data/database.h"
 #include "data/table.h"
@@ -297,9 +298,9 @@ private Q_SLOTS:
         QFETCH(int, clicked);
         QFETCH(QList<int>, opened);
         QList<int> calls;
-        TestApp app({.screens = [&calls](ScreenTable &screens) {
+        TestApp app({.screens = [&calls](ScreenRegistry &screens) {
             for (int i : {2, 7, 25, 41})
-                screens.add(i, [&calls, i](AppContext &) { calls.append(i); });
+                screens.add(*menuScreen(i), [&calls, i](AppContext &) { calls.append(i); });
         }});
         Dorvane &menu = app.menu();
         for (int i : collapsed)
@@ -328,8 +329,8 @@ private Q_SLOTS:
     void enterOpensTheHighlightedLine()
     {
         QList<int> calls;
-        TestApp app({.screens = [&calls](ScreenTable &screens) {
-            screens.add(7, [&calls](AppContext &) { calls.append(7); });
+        TestApp app({.screens = [&calls](ScreenRegistry &screens) {
+            screens.add(ScreenId::studata, [&calls](AppContext &) { calls.append(7); });
         }});
         Dorvane &menu = app.menu();
         menu.item(1)->setExpanded(false);
@@ -399,9 +400,9 @@ private Q_SLOTS:
     {
         std::weak_ptr<Table> held;
         QPointer<QWidget> screen;
-        TestApp app({.screens = [&](ScreenTable &screens) {
+        TestApp app({.screens = [&](ScreenRegistry &screens) {
             registerShellScreens(screens);
-            screens.add(7, [&](AppContext &ctx) {
+            screens.add(ScreenId::studata, [&](AppContext &ctx) {
                 auto *w = new QLabel(u"考生資料"_s);
                 // The screen holds its table for as long as it is open.
                 auto table = ctx.db.open(u"studata1"_s);
@@ -483,7 +484,7 @@ private Q_SLOTS:
         const QString note =
             u"設定檔 "_s + app.settings().filePath() + u" 第 2 行無法辨識，該行已略過"_s;
         app.session().notes = {note};
-        Shell shell(app.session(), ScreenTable{}, &app.desktop);
+        Shell shell(app.session(), ScreenRegistry{}, &app.desktop);
         shell.start();
         QVERIFY(shell.window().isVisible());
         QCOMPARE(app.desktop.messageTexts(), QStringList{note});
@@ -495,8 +496,8 @@ private Q_SLOTS:
     void modelessScreenClosingItselfTakesItsWindow()
     {
         QPointer<QLabel> screen;
-        TestApp app({.screens = [&](ScreenTable &screens) {
-            screens.add(7, [&](AppContext &ctx) {
+        TestApp app({.screens = [&](ScreenRegistry &screens) {
+            screens.add(ScreenId::studata, [&](AppContext &ctx) {
                 screen = new QLabel(u"考生資料"_s);
                 ctx.showModeless(screen);
             });
@@ -511,8 +512,8 @@ private Q_SLOTS:
     void modelessDialogThatFinishesTakesItsWindow()
     {
         QPointer<QDialog> screen;
-        TestApp app({.screens = [&](ScreenTable &screens) {
-            screens.add(7, [&](AppContext &ctx) {
+        TestApp app({.screens = [&](ScreenRegistry &screens) {
+            screens.add(ScreenId::studata, [&](AppContext &ctx) {
                 screen = new QDialog;
                 new QPushButton(u"確定"_s, screen);
                 ctx.showModeless(screen);

@@ -297,7 +297,7 @@ private Q_SLOTS:
         // The templates of this build, as the program uses them.
         TestApp app({.fillZip = true});
         QVERIFY(QFile::exists(app.path(u"dorvane"_s)));
-        const QDir built(builtTemplatesDir());
+        const QDir built(programTemplatesDir());
         for (const QString &name : built.entryList({u"*.xlt.json"_s}, QDir::Files))
             QVERIFY2(QFile::exists(app.path(name)), qPrintable(name));
         for (const QString &name :

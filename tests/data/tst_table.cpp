@@ -1,5 +1,8 @@
 #include "data/big5.h"
+#include "data/database.h"
+#include "data/dbfformat.h"
 #include "data/error.h"
+#include "data/rowmatch.h"
 #include "data/table.h"
 
 #include <QDir>
@@ -139,6 +142,12 @@ private Q_SLOTS:
     void init();
     void valuesRoundTrip_data();
     void valuesRoundTrip();
+    void handleReadsAgreeWithNames_data();
+    void handleReadsAgreeWithNames();
+    void handleOfAnotherTableIsRefused_data();
+    void handleOfAnotherTableIsRefused();
+    void rowMatchAgreesWithRowByRow_data();
+    void rowMatchAgreesWithRowByRow();
     void refusedValuesChangeNothing_data();
     void refusedValuesChangeNothing();
     void fileLayoutIsByteExact();
@@ -274,6 +283,264 @@ void TestTable::valuesRoundTrip()
     // Writing back what was read changes nothing.
     t->setValue(u"f", t->value(u"f"));
     QCOMPARE(t->rawField(1, 1), stored);
+
+    // By handle: the same bytes written, the same values read.
+    const FieldRef f = t->ref(u"F");
+    QCOMPARE(f.name(), u"f"_s);
+    t->appendBlank();
+    t->setValue(f, input);
+    QCOMPARE(t->rawField(2, 1), stored);
+    for (int recno : {1, 2}) {
+        const Row r = t->rowAt(recno);
+        QCOMPARE(r.value(f), output);
+        QCOMPARE(r.str(f), r.str(u"f"));
+        QCOMPARE(r.padded(f), r.padded(u"f"));
+        QCOMPARE(r.num(f), r.num(u"f"));
+        QCOMPARE(r.integer(f), r.integer(u"f"));
+        QCOMPARE(r.date(f), r.date(u"f"));
+        QCOMPARE(r.logical(f), r.logical(u"f"));
+        QCOMPARE(r.isBlank(f), r.isBlank(u"f"));
+        QCOMPARE(r.bytes(f), QByteArrayView(stored));
+    }
+    QCOMPARE(t->value(f), t->value(u"f"));
+    QCOMPARE(t->str(f), t->str(u"f"));
+    QCOMPARE(t->num(f), t->num(u"f"));
+}
+
+// Numbers, texts and dates as other programs write them, read by handle and by name.
+void TestTable::handleReadsAgreeWithNames_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QByteArray>("stored");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<double>("number");
+    QTest::addColumn<QDate>("day");
+    QTest::addColumn<bool>("blank");
+
+    const auto big5 = [](const QString &s) { return Big5::encode(s); };
+    QTest::newRow("chinese text") << u"name"_s << big5(u"王小明    "_s) << u"王小明"_s << 0.0
+                                  << QDate() << false;
+    QTest::newRow("blank text") << u"name"_s << QByteArray(10, ' ') << QString() << 0.0 << QDate()
+                                << true;
+    QTest::newRow("NUL padded text")
+        << u"name"_s << QByteArray("ab\0\0\0\0\0\0\0\0", 10) << u"ab"_s << 0.0 << QDate() << false;
+    QTest::newRow("text cut inside a character")
+        << u"name"_s << big5(u"王小明大"_s) + big5(u"同"_s).left(1) + ' ' << u"王小明大"_s << 0.0
+        << QDate() << false;
+    QTest::newRow("three-digit ROC year as text")
+        << u"name"_s << QByteArray("115/06/01 ") << u"115/06/01"_s << 0.0 << QDate() << false;
+    QTest::newRow("half") << u"sco"_s << QByteArray(" 72.5") << u"72.5"_s << 72.5 << QDate()
+                          << false;
+    QTest::newRow("absent") << u"sco"_s << QByteArray(" -1.0") << u"-1.0"_s << -1.0 << QDate()
+                            << false;
+    QTest::newRow("negative without a digit before the point")
+        << u"sco"_s << QByteArray("  -.5") << u"-.5"_s << -0.5 << QDate() << false;
+    QTest::newRow("plus sign") << u"sco"_s << QByteArray("  +60") << u"+60"_s << 60.0 << QDate()
+                               << false;
+    QTest::newRow("blank number") << u"sco"_s << QByteArray("     ") << QString() << 0.0 << QDate()
+                                  << true;
+    QTest::newRow("stars") << u"sco"_s << QByteArray("*****") << QString() << 0.0 << QDate()
+                           << true;
+    QTest::newRow("no number") << u"sco"_s << QByteArray("  1,5") << u"1,5"_s << 0.0 << QDate()
+                               << false;
+    QTest::newRow("left-aligned") << u"sco"_s << QByteArray("88   ") << u"88"_s << 88.0 << QDate()
+                                  << false;
+    QTest::newRow("leading zeros") << u"big"_s << QByteArray("00000000000000000.05")
+                                   << u"00000000000000000.05"_s << 0.05 << QDate() << false;
+    QTest::newRow("more digits than a double holds")
+        << u"big"_s << QByteArray("12345678901234567.25") << u"12345678901234567.25"_s
+        << 12345678901234567.25 << QDate() << false;
+    QTest::newRow("fifteen decimals as GDAL writes")
+        << u"big"_s << QByteArray("   0.100000000000000") << u"0.100000000000000"_s << 0.1
+        << QDate() << false;
+    QTest::newRow("exponent") << u"big"_s << QByteArray("                 1e3") << u"1e3"_s
+                              << 1000.0 << QDate() << false;
+    QTest::newRow("date of ROC year 115") << u"born"_s << QByteArray("20260601") << u"20260601"_s
+                                          << 20260601.0 << QDate(2026, 6, 1) << false;
+    QTest::newRow("date of ROC year 92") << u"born"_s << QByteArray("20030101") << u"20030101"_s
+                                         << 20030101.0 << QDate(2003, 1, 1) << false;
+    QTest::newRow("blank date") << u"born"_s << QByteArray("        ") << QString() << 0.0
+                                << QDate() << true;
+    QTest::newRow("no such day") << u"born"_s << QByteArray("20260230") << u"20260230"_s
+                                 << 20260230.0 << QDate() << false;
+}
+
+void TestTable::handleReadsAgreeWithNames()
+{
+    QFETCH(QString, field);
+    QFETCH(QByteArray, stored);
+    QFETCH(QString, text);
+    QFETCH(double, number);
+    QFETCH(QDate, day);
+    QFETCH(bool, blank);
+
+    // One record written byte by byte, the field under test holding what another writer put.
+    const QList<FieldDef> fields = {{u"name"_s, 'C', 10, 0},
+                                    {u"sco"_s, 'N', 5, 1},
+                                    {u"big"_s, 'N', 20, 2},
+                                    {u"born"_s, 'D', 8, 0},
+                                    {u"ok"_s, 'L', 1, 0}};
+    QByteArray record(" ");
+    for (const FieldDef &f : fields)
+        record += f.name == field ? stored : QByteArray(f.width, ' ');
+    const QString file = path(u"foreign.dbf"_s);
+    {
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(Dbf::header(fields, 1) + record + Dbf::EndOfFile);
+    }
+    auto t = Table::open(file);
+    QVERIFY(t->top());
+    const Row r = t->row();
+    const FieldRef f = t->ref(field);
+    QCOMPARE(r.str(f), text);
+    QCOMPARE(r.num(f), number);
+    QCOMPARE(r.date(f), day);
+    QCOMPARE(r.isBlank(f), blank);
+    for (const FieldDef &each : fields) {
+        const FieldRef h = t->ref(each.name);
+        QCOMPARE(r.str(h), r.str(each.name));
+        QCOMPARE(r.padded(h), r.padded(each.name));
+        QCOMPARE(r.num(h), r.num(each.name));
+        QCOMPARE(r.integer(h), r.integer(each.name));
+        QCOMPARE(r.date(h), r.date(each.name));
+        QCOMPARE(r.logical(h), r.logical(each.name));
+        QCOMPARE(r.isBlank(h), r.isBlank(each.name));
+        QCOMPARE(r.value(h), r.value(each.name));
+    }
+    // A condition over the handle finds the row by what it reads.
+    if (f.type() == 'C')
+        QCOMPARE(t->count(RowMatch(*t).equals(f, text)), 1);
+    else if (f.type() == 'N')
+        QCOMPARE(t->count(RowMatch(*t).equals(f, number)), 1);
+}
+
+void TestTable::handleOfAnotherTableIsRefused_data()
+{
+    QTest::addColumn<QString>("from"); // where the handle comes from
+    QTest::addColumn<QString>("message");
+    QTest::newRow("another table")
+        << u"kind"_s << u"欄位 k_no 屬於資料表 kind，不能用在資料表 studata1"_s;
+    QTest::newRow("the table before it was reopened")
+        << u"reopened"_s
+        << u"欄位 p_sco 取自資料表 studata1 的另一次開啟，請在這次開啟的資料表上重新取得"_s;
+    QTest::newRow("no field") << u"none"_s << u"資料表 studata1 的欄位未指定"_s;
+}
+
+void TestTable::handleOfAnotherTableIsRefused()
+{
+    QFETCH(QString, from);
+    QFETCH(QString, message);
+
+    Database db(path(u"data"_s));
+    FieldRef handle;
+    if (from == u"kind"_s) {
+        handle = db.open(u"kind"_s)->ref(u"k_no");
+    } else if (from == u"reopened"_s) {
+        handle = db.open(u"studata1"_s)->ref(u"p_sco");
+        db.close(u"studata1"_s);
+    }
+    auto t = db.open(u"studata1"_s);
+    t->appendBlank();
+    t->setNum(u"p_sco", 1);
+    const QByteArray before = fileBytes(t->path());
+    const auto refused = [&](const std::function<void()> &use) {
+        try {
+            use();
+        } catch (const Error &e) {
+            return e.code() == Error::NoSuchField ? e.message() : u"code %1"_s.arg(int(e.code()));
+        }
+        return u"accepted"_s;
+    };
+    QCOMPARE(refused([&] { t->num(handle); }), message);
+    QCOMPARE(refused([&] { t->row().str(handle); }), message);
+    QCOMPARE(refused([&] { t->setNum(handle, 2); }), message);
+    QCOMPARE(refused([&] { t->setValue(handle, QVariant(u"08"_s)); }), message);
+    QCOMPARE(refused([&] { RowMatch(*t).equals(handle, 1); }), message);
+    QCOMPARE(fileBytes(t->path()), before);
+    QCOMPARE(t->num(u"p_sco"), 1.0);
+}
+
+// Conditions built over handles count the rows a row-by-row test by name counts.
+void TestTable::rowMatchAgreesWithRowByRow_data()
+{
+    QTest::addColumn<QString>("condition");
+    QTest::addColumn<int>("count");
+    QTest::newRow("trade") << u"p_kindno = 01"_s << 4;
+    QTest::newRow("no shorter key") << u"p_kindno = 0"_s << 0;
+    QTest::newRow("name in Big5") << u"p_name = 王小明"_s << 3;
+    QTest::newRow("blank text") << u"p_id ="_s << 2;
+    QTest::newRow("text with a blank at its end") << u"p_kindno = 01 "_s << 0;
+    QTest::newRow("wider than the field") << u"p_kindno = 011"_s << 0;
+    QTest::newRow("not in Big5") << u"p_name = 王😀"_s << 0;
+    QTest::newRow("score") << u"p_sco1 = 72.5"_s << 1;
+    QTest::newRow("absent") << u"p_sco1 = -1"_s << 1;
+    QTest::newRow("blank score is 0") << u"p_sco1 = 0"_s << 1;
+    QTest::newRow("passed") << u"p_sco1 >= 60"_s << 4;
+    QTest::newRow("failed") << u"p_sco1 < 60"_s << 3;
+    QTest::newRow("both") << u"p_kindno = 01, p_sco1 >= 60"_s << 3;
+}
+
+void TestTable::rowMatchAgreesWithRowByRow()
+{
+    QFETCH(QString, condition);
+    QFETCH(int, count);
+
+    auto t = Table::create(path(u"cand.dbf"_s), candidates());
+    fill(*t, {{u"10100001", u"王小明", u"A123456789", u"01", 72.5},
+              {u"10100002", u"李大同", u"B123456789", u"01", -1},
+              {u"10200001", u"王小明", u"A123456789", u"02", 60},
+              {u"10100003", u"陳一", u"C123456789", u"01", 88},
+              {u"10200002", u"林二", u"", u"02", 59.5}});
+    t->appendBlank(); // nothing typed yet: blank score
+    t->setStr(u"p_kindno", u"03"_s);
+    fill(*t, {{u"10100009", u"王小明", u"A123456780", u"01", 90},
+              {u"10100010", u"王小明", u"A123456781", u"01", 72.5}});
+    t->deleteRow(); // deleted rows are never counted
+
+    RowMatch match(*t);
+    std::vector<RowFilter> byName;
+    for (const QString &test : condition.split(u", "_s)) {
+        const QStringList parts = test.split(u' ');
+        const QString field = parts.at(0);
+        const QString op = parts.at(1);
+        const QString value = test.section(u' ', 2); // keeps a blank at the end
+        const FieldRef f = t->ref(field);
+        if (f.type() == 'C') {
+            match.equals(f, value);
+            byName.push_back([field, value](const Row &r) { return r.str(field) == value; });
+        } else if (op == u"="_s) {
+            match.equals(f, value.toDouble());
+            byName.push_back(
+                [field, v = value.toDouble()](const Row &r) { return r.num(field) == v; });
+        } else if (op == u">="_s) {
+            match.atLeast(f, value.toDouble());
+            byName.push_back(
+                [field, v = value.toDouble()](const Row &r) { return r.num(field) >= v; });
+        } else {
+            match.below(f, value.toDouble());
+            byName.push_back(
+                [field, v = value.toDouble()](const Row &r) { return r.num(field) < v; });
+        }
+    }
+    const int counted = t->count(match);
+    QCOMPARE(counted, count);
+    QCOMPARE(counted, t->count([&](const Row &r) {
+        return std::all_of(byName.begin(), byName.end(), [&](const RowFilter &f) { return f(r); });
+    }));
+    QCOMPARE(t->select(match), t->select([&](const Row &r) {
+        return std::all_of(byName.begin(), byName.end(), [&](const RowFilter &f) { return f(r); });
+    }));
+
+    // Another table's rows are refused, not read at the wrong places.
+    auto other = Table::create(path(u"other.dbf"_s), candidates());
+    fill(*other, {{u"10100001", u"王小明", u"A123456789", u"01", 72.5}});
+    try {
+        other->count(match);
+        QFAIL("a condition of another table was used");
+    } catch (const Error &e) {
+        QCOMPARE(e.message(), u"這個條件屬於資料表 cand，不能用在資料表 other"_s);
+    }
 }
 
 void TestTable::refusedValuesChangeNothing_data()

@@ -1,6 +1,7 @@
 #include "common/context.h"
-#include "common/desktop.h"
-#include "common/workbook.h"
+#include "common/output/workbook.h"
+#include "common/seam/desktop.h"
+#include "common/snapshots.h"
 #include "data/database.h"
 #include "data/schema.h"
 #include "data/table.h"
@@ -70,7 +71,7 @@ QString exportHomepage(TestApp &app)
     o.name = app.path(u"web/HOME"_s);
     o.format = OutputFormat::Homepage;
     QDir().mkpath(app.path(u"web"_s));
-    return exportCandidates(app.db(), app.desktop, *stu, o);
+    return exportCandidateFile(app.db(), app.desktop, *stu, o);
 }
 
 } // namespace
@@ -228,7 +229,7 @@ void tst_CandidateExport::wholeTableInAdmissionOrder()
     auto stu = app.db().openExclusive(u"studata1"_s);
     OutputOptions o;
     o.name = app.path(u"DATA1"_s);
-    QCOMPARE(exportCandidates(app.db(), app.desktop, *stu, o), app.path(u"DATA1.dbf"_s));
+    QCOMPARE(exportCandidateFile(app.db(), app.desktop, *stu, o), app.path(u"DATA1.dbf"_s));
     QCOMPARE(app.desktop.messageTexts(), QStringList{u"共轉出    3筆資料"_s});
     auto out = Database::openFile(app.path(u"DATA1.dbf"_s));
     QCOMPARE(out->fields().size(), stu->fields().size());
@@ -250,7 +251,7 @@ void tst_CandidateExport::spreadsheet()
     OutputOptions o;
     o.name = app.path(u"DATA1"_s);
     o.format = OutputFormat::Excel;
-    const QString path = exportCandidates(app.db(), app.desktop, *stu, o);
+    const QString path = exportCandidateFile(app.db(), app.desktop, *stu, o);
     QCOMPARE(path, app.path(u"DATA1.xlsx"_s));
     QCOMPARE(app.desktop.workbooks, QStringList{path});
     QCOMPARE(app.desktop.lastMessage().text, u"共轉出    2筆資料"_s);
@@ -274,7 +275,7 @@ void tst_CandidateExport::emptyNameDoesNothing()
     OutputOptions o;
     o.name = u"  "_s;
     o.clearAfter = true;
-    QCOMPARE(exportCandidates(app.db(), app.desktop, *stu, o), QString());
+    QCOMPARE(exportCandidateFile(app.db(), app.desktop, *stu, o), QString());
     QVERIFY(app.desktop.messages.isEmpty());
     QVERIFY(app.desktop.questions.isEmpty());
     QCOMPARE(QDir(app.appDir).entryList(QDir::Files), before);
@@ -305,7 +306,7 @@ void tst_CandidateExport::clearAfterExport()
         o.name = app.path(u"DATA1"_s);
         o.clearAfter = true;
         app.desktop.expectQuestion(u"確定要清除主檔"_s, answer);
-        exportCandidates(app.db(), app.desktop, *stu, o);
+        exportCandidateFile(app.db(), app.desktop, *stu, o);
         QCOMPARE(app.desktop.messageTexts(), QStringList{u"共轉出    2筆資料"_s});
         QCOMPARE(app.desktop.questions.at(0).title, u"訊息視窗"_s);
         QCOMPARE(stu->count(), left);
@@ -314,6 +315,14 @@ void tst_CandidateExport::clearAfterExport()
     QCOMPARE(Database::openFile(app.path(u"DATA1.dbf"_s))->count(), 2);
     app.restart();
     QCOMPARE(app.db().open(u"studata1"_s)->count(), left);
+    // Emptying keeps a copy of the candidates that the restore screen brings back.
+    const QList<Snapshot> kept = Snapshots(app.db().dataDir()).list();
+    QCOMPARE(kept.size(), answer ? 1 : 0);
+    if (answer) {
+        QCOMPARE(kept.first().job, u"清除主檔"_s);
+        QCOMPARE(kept.first().tables.first().rows, 2);
+        QCOMPARE(JobLog(app.db().dataDir()).entries().last().result, u"完成，變更 2 筆"_s);
+    }
     QVERIFY2(app.desktop.ok(), qPrintable(app.desktop.failureText()));
 }
 
@@ -393,7 +402,7 @@ void tst_CandidateExport::dataTableNameRefused()
         o.name = app.path(u"data/"_s + table);
         o.format = OutputFormat(format);
         o.clearAfter = true;
-        guarded(app.desktop, [&] { exportCandidates(app.db(), app.desktop, *stu, o); });
+        guarded(app.desktop, [&] { exportCandidateFile(app.db(), app.desktop, *stu, o); });
         QCOMPARE(app.desktop.messageTexts(),
                  QStringList{u"無法寫入檔案 "_s + QDir::toNativeSeparators(file) +
                              u"：這是資料庫中資料表 "_s + table + u" 的檔案"_s});

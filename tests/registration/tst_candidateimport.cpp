@@ -1,6 +1,6 @@
-#include "common/browsewindow.h"
 #include "common/context.h"
-#include "common/tablemodel.h"
+#include "common/forms/browsewindow.h"
+#include "common/forms/tablemodel.h"
 #include "data/big5.h"
 #include "data/database.h"
 #include "data/table.h"
@@ -817,7 +817,7 @@ void tst_CandidateImport::roundTripThroughExport()
         auto excl = from.db().openExclusive(u"studata1"_s);
         OutputOptions o;
         o.name = file;
-        exportCandidates(from.db(), from.desktop, *excl, o);
+        exportCandidateFile(from.db(), from.desktop, *excl, o);
     }
     QCOMPARE(from.desktop.lastMessage().text, u"共轉出    3筆資料"_s);
 

@@ -1,14 +1,15 @@
 #include "app/mainwindow.h"
 #include "common/context.h"
-#include "common/tablemodel.h"
+#include "common/controls/deptph.h"
+#include "common/controls/schph.h"
+#include "common/forms/appendrowmodel.h"
+#include "common/forms/tablemodel.h"
 #include "data/big5.h"
 #include "data/database.h"
 #include "data/table.h"
 #include "registration/deptno.h"
-#include "registration/deptph.h"
 #include "registration/kind.h"
 #include "registration/schno.h"
-#include "registration/schph.h"
 #include "registration/studata.h"
 #include "registration/zip.h"
 #include "tests/support/testapp.h"
@@ -173,6 +174,61 @@ private Q_SLOTS:
         }));
     }
 
+    // After "新增>" the navigation buttons say where the new row stands: in code order its blank
+    // code sorts it first, so the rows after it can be reached; in the order the rows were typed
+    // it is the last; a row alone can go nowhere.
+    void navigationAfterAdd_data()
+    {
+        QTest::addColumn<QStringList>("codes");
+        QTest::addColumn<QString>("order"); // as the candidate screen may have left the table
+        QTest::addColumn<bool>("fromLast");
+        QTest::addColumn<QList<bool>>("enabled"); // 第一筆 前一筆 下一筆 最後一筆
+        QTest::addColumn<QString>("reached");     // the code a press on an enabled one shows
+        QTest::newRow("code order, from the last row")
+            << QStringList{u"01"_s, u"02"_s, u"03"_s} << u"no"_s << true
+            << QList<bool>{false, false, true, true} << u"01"_s;
+        QTest::newRow("typed order, from the first row")
+            << QStringList{u"01"_s, u"02"_s} << QString() << false
+            << QList<bool>{true, true, false, false} << u"02"_s;
+        QTest::newRow("into an empty table")
+            << QStringList{} << u"no"_s << false << QList<bool>{false, false, false, false}
+            << QString();
+    }
+    void navigationAfterAdd()
+    {
+        QFETCH(QStringList, codes);
+        QFETCH(QString, order);
+        QFETCH(bool, fromLast);
+        QFETCH(QList<bool>, enabled);
+        QFETCH(QString, reached);
+        TestApp app;
+        QList<QStringList> rows;
+        for (const QString &c : codes)
+            rows << QStringList{c, u"校"_s + c};
+        addRows(app.db(), u"schno"_s, {u"no"_s, u"name"_s}, rows);
+        app.db().open(u"schno"_s)->setOrder(order);
+        QVERIFY(app.runModal<schno>(3, [&](schno &form) {
+            recordbtn *nav = form.Recordbtn1;
+            if (fromLast) {
+                QTest::mouseClick(nav->lstcmd, Qt::LeftButton);
+                QVERIFY(!nav->nxtcmd->isEnabled());
+            }
+            QTest::mouseClick(form.Sltbtn1->newcmd, Qt::LeftButton);
+            QVERIFY(form.codeEdit->isEnabled());
+            QCOMPARE(form.codeEdit->text(), QString());
+            const QList<bool> now = {nav->fstcmd->isEnabled(), nav->precmd->isEnabled(),
+                                     nav->nxtcmd->isEnabled(), nav->lstcmd->isEnabled()};
+            QCOMPARE(now, enabled);
+            // The rows the buttons offer are there to be reached.
+            if (enabled.at(2))
+                QTest::mouseClick(nav->nxtcmd, Qt::LeftButton);
+            else if (enabled.at(1))
+                QTest::mouseClick(nav->precmd, Qt::LeftButton);
+            QCOMPARE(form.codeEdit->text(), reached);
+        }));
+        VERIFY_DESKTOP(app.desktop);
+    }
+
     // 流覽(B) of the screen, 最後一筆>(B) and, in edit mode, 流覽(B) of the command group share
     // a key: Alt+B presses the command group's, else the navigation group's.
     void sharedBrowseKey()
@@ -296,8 +352,7 @@ private Q_SLOTS:
             else
                 QTest::keyClick(w->findChild<QTreeWidget *>(), Qt::Key_Escape);
         });
-        const QString result =
-            department ? registration::pickDepartment(app.ctx()) : pickSchool(app.ctx());
+        const QString result = department ? pickDepartment(app.ctx()) : pickSchool(app.ctx());
         QCOMPARE(result, QString());
     }
 
@@ -314,7 +369,7 @@ private Q_SLOTS:
             QTest::keyClick(list, Qt::Key_End);
             QTest::keyClick(list, Qt::Key_Enter);
         });
-        const QString result = registration::pickDepartment(app.ctx());
+        const QString result = pickDepartment(app.ctx());
         QCOMPARE(result, u"201電機科"_s + QString(10, u' '));
         QCOMPARE(Big5::width(result), 19);
         QCOMPARE(Big5::mid(result, 4, 16).trimmed(), u"電機科"_s);

@@ -1,5 +1,5 @@
 #include "common/context.h"
-#include "common/workbook.h"
+#include "common/output/workbook.h"
 #include "data/database.h"
 #include "data/table.h"
 #include "registration/minus.h"

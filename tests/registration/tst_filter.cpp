@@ -1,5 +1,5 @@
 #include "common/context.h"
-#include "common/report.h"
+#include "common/output/report.h"
 #include "data/database.h"
 #include "data/table.h"
 #include "registration/filter.h"

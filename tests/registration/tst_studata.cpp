@@ -1,10 +1,11 @@
 #include "app/dorvane.h"
 #include "app/mainwindow.h"
+#include "app/screens.h"
 #include "common/context.h"
-#include "common/workbook.h"
+#include "common/controls/codepicker.h"
+#include "common/output/workbook.h"
 #include "data/database.h"
 #include "data/table.h"
-#include "registration/codepicker.h"
 #include "registration/filter.h"
 #include "registration/prn1.h"
 #include "registration/studata.h"
@@ -175,6 +176,7 @@ private Q_SLOTS:
     void spreadsheetFromPrintButton();
     void spreadsheetFailureClearsStatus();
     void menuItemOpensModeless();
+    void commandOpensOnceTheBuildHasIt();
     void pickers();
     void closingMidEditWritesOnlyTheEditedRow_data();
     void closingMidEditWritesOnlyTheEditedRow();
@@ -689,8 +691,8 @@ void TestStudata::spreadsheetColumns()
     QVERIFY(stu->go(3));
 
     QStringList status;
-    ExportOptions options;
-    options.status = [&status](const QString &s) { status << s; };
+    CandidateSheetOptions options;
+    options.progress = [&status](int, int, const QString &s) { status << s; };
     options.statusEvery = 1;
     const Workbook wb = candidateWorkbook(app.db(), app.appDir, options);
     QCOMPARE(wb.sheetNames().first(), u"丙級檢定考生資料檔"_s);
@@ -838,6 +840,35 @@ void TestStudata::menuItemOpensModeless()
     app.closeModeless();
     QVERIFY(app.modeless().isEmpty());
     QCOMPARE(stu->str(u"regno"), u"0010001"_s);
+}
+
+void TestStudata::commandOpensOnceTheBuildHasIt()
+{
+    // A build with a command window: "命令" opens it by its id, the candidates in
+    // admission-number order, and a second click brings the same window to the front.
+    QStringList orders;
+    TestApp app({.screens = [&orders](ScreenRegistry &screens) {
+        registerAllScreens(screens);
+        screens.add(ScreenId::command, [&orders](AppContext &ctx) {
+            orders << ctx.db.open(u"studata1"_s)->order();
+            auto *window = new QLabel(u"命令視窗"_s);
+            window->setWindowTitle(u"命令視窗"_s);
+            ctx.showModeless(window);
+        });
+    }});
+    auto stu = app.db().open(u"studata1"_s);
+    addCandidate(*stu, candidate(u"0010001"_s, u"王一"_s));
+    auto *form = openScreen(app);
+    QVERIFY(form);
+    QVERIFY(form->commandButton->isEnabled());
+    stu->setOrder(u"p_idkd"_s);
+    QTest::mouseClick(form->commandButton, Qt::LeftButton);
+    QCOMPARE(orders, QStringList{u"regno"_s});
+    QCOMPARE(app.modeless().size(), 2);
+    QTest::mouseClick(form->commandButton, Qt::LeftButton);
+    QCOMPARE(orders, QStringList{u"regno"_s});
+    QCOMPARE(app.modeless().size(), 2);
+    VERIFY_DESKTOP(app.desktop);
 }
 
 // Chooses the row with this code in the picker that is open, or cancels it with an empty code.

@@ -1,7 +1,7 @@
 // The written score import "轉入讀卡成績檔視窗" and its card-file check, from the main menu.
 
+#include "common/output/spreadsheetreader.h"
 #include "common/snapshots.h"
-#include "common/spreadsheetreader.h"
 #include "data/database.h"
 #include "data/table.h"
 #include "scores/scopost.h"

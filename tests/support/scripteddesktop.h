@@ -1,7 +1,7 @@
 #pragma once
 
-#include "common/desktop.h"
-#include "common/report.h"
+#include "common/output/report.h"
+#include "common/seam/desktop.h"
 
 #include <QList>
 #include <QString>

@@ -2,6 +2,7 @@
 
 #include "app/dorvane.h"
 #include "app/mainwindow.h"
+#include "app/screens.h"
 #include "data/database.h"
 
 #include <QDir>
@@ -77,7 +78,7 @@ void TestApp::start()
         opts.templatesDir.clear();
     opts.fillZip = m_options.fillZip;
     m_session = startSession(appDir, opts);
-    ScreenTable screens;
+    ScreenRegistry screens;
     if (m_options.screens)
         m_options.screens(screens);
     else
@@ -146,7 +147,8 @@ void TestApp::clickMenu(int menuIndex)
 
 QWidget *TestApp::screenOf(int menuIndex) const
 {
-    QMdiSubWindow *sub = window().screenOf(menuIndex);
+    const std::optional<ScreenId> id = menuScreen(menuIndex);
+    QMdiSubWindow *sub = id ? window().screenOf(*id) : nullptr;
     return sub ? sub->widget() : nullptr;
 }
 

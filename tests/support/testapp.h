@@ -53,7 +53,7 @@ public:
         bool fillZip = false;  // the postal-area table from the build's zip.csv
         bool templates = true; // copy the build's templates and layouts
         // The menu's screen table; unset: every screen of the program.
-        std::function<void(ScreenTable &)> screens = nullptr;
+        std::function<void(ScreenRegistry &)> screens = nullptr;
     };
 
     TestApp() : TestApp(Options{}) {}

@@ -3,6 +3,7 @@
 
 #include "app/dorvane.h"
 #include "app/mainwindow.h"
+#include "app/screens.h"
 #include "app/shell.h"
 #include "common/snapshots.h"
 #include "data/database.h"
@@ -33,9 +34,9 @@ using dorvane::utilities::package;
 
 namespace {
 
-ScreenTable allScreens()
+ScreenRegistry allScreens()
 {
-    ScreenTable t;
+    ScreenRegistry t;
     registerAllScreens(t);
     return t;
 }

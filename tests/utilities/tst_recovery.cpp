@@ -3,6 +3,7 @@
 // The import runs in a child process (this program started again with --import-and-die),
 // which kills itself with SIGKILL when the import has written a given number of rows.
 
+#include "app/screens.h"
 #include "app/shell.h"
 #include "app/startup.h"
 #include "common/snapshots.h"
@@ -95,7 +96,7 @@ void startOnce(const QString &appDir, ScriptedDesktop &desktop)
     StartOptions options;
     options.fillZip = false;
     auto session = startSession(appDir, options);
-    ScreenTable screens;
+    ScreenRegistry screens;
     registerAllScreens(screens);
     Shell shell(*session, std::move(screens), &desktop);
     shell.start();

@@ -2,6 +2,7 @@
 
 #include "app/dorvane.h"
 #include "app/mainwindow.h"
+#include "app/screens.h"
 #include "app/shell.h"
 #include "common/snapshots.h"
 #include "data/database.h"
@@ -31,9 +32,9 @@ using dorvane::utilities::restore;
 
 namespace {
 
-ScreenTable allScreens()
+ScreenRegistry allScreens()
 {
-    ScreenTable t;
+    ScreenRegistry t;
     registerAllScreens(t);
     return t;
 }

@@ -1,0 +1,294 @@
+// Writing a workbook as .xlsx with libxlsxwriter: the model's sheets row by row, the sums'
+// values worked out, the file put in place whole (data/filewriter.h).
+
+#include "common/output/workbook_p.h"
+
+#include "data/error.h"
+
+#include "data/filewriter.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <xlsxwriter.h>
+
+#include <map>
+
+using namespace Qt::StringLiterals;
+
+namespace dorvane {
+
+using namespace workbook;
+
+// ---------------------------------------------------------------------------------------------
+// Writing
+
+namespace {
+
+class XlsxWriter
+{
+public:
+    // path is the file written; messages name shownAs, the file the user asked for (the
+    // writer works on a temporary name beside it).
+    XlsxWriter(const Workbook::Impl &wb, const QString &path, const QString &shownAs)
+        : m_wb(wb), m_path(shownAs)
+    {
+        lxw_workbook_options options{};
+        // Rows go out in order from the model, so the writer need not hold them all again.
+        options.constant_memory = canStream() ? LXW_TRUE : LXW_FALSE;
+        m_tmpdir = QFile::encodeName(QFileInfo(path).absolutePath());
+        options.tmpdir = m_tmpdir.data();
+        m_book = workbook_new_opt(QFile::encodeName(path).constData(), &options);
+        if (!m_book)
+            fail(u"無法建立檔案"_s);
+    }
+    ~XlsxWriter()
+    {
+        if (m_book) // an error path: close to free it, the partial file is removed by the caller
+            workbook_close(m_book);
+    }
+
+    void write()
+    {
+        for (const Sheet &sheet : m_wb.sheets)
+            writeSheet(sheet);
+        const lxw_error err = workbook_close(m_book);
+        m_book = nullptr;
+        if (err != LXW_NO_ERROR)
+            fail(reason(err));
+    }
+
+private:
+    // Merges over several rows need cells behind the current row, which streaming cannot do.
+    bool canStream() const
+    {
+        for (const Sheet &s : m_wb.sheets) {
+            for (const Merge &m : s.merges) {
+                if (m.lastRow != m.firstRow)
+                    return false;
+            }
+        }
+        return true;
+    }
+
+    [[noreturn]] void fail(const QString &why) const
+    {
+        throw Error(Error::WriteFailed, u"無法寫入試算表 "_s + m_path + u"："_s + why);
+    }
+
+    void check(lxw_error err) const
+    {
+        if (err != LXW_NO_ERROR)
+            fail(reason(err));
+    }
+
+    // The writer's own texts are English; the user is told in Chinese.
+    static QString reason(lxw_error err)
+    {
+        switch (err) {
+        case LXW_ERROR_MEMORY_MALLOC_FAILED:
+            return u"記憶體不足"_s;
+        case LXW_ERROR_CREATING_XLSX_FILE:
+        case LXW_ERROR_CREATING_TMPFILE:
+            return u"無法建立檔案"_s;
+        case LXW_ERROR_READING_TMPFILE:
+        case LXW_ERROR_ZIP_FILE_OPERATION:
+        case LXW_ERROR_ZIP_FILE_ADD:
+        case LXW_ERROR_ZIP_CLOSE:
+            return u"磁碟已滿或無法寫入"_s;
+        case LXW_ERROR_MAX_STRING_LENGTH_EXCEEDED:
+            return u"儲存格的文字超過 32767 字"_s;
+        case LXW_ERROR_WORKSHEET_INDEX_OUT_OF_RANGE:
+            return u"儲存格超出工作表的範圍"_s;
+        default:
+            return u"試算表寫入錯誤（代碼 %1）"_s.arg(int(err));
+        }
+    }
+
+    lxw_format *format(quint16 style)
+    {
+        auto it = m_formats.find(style);
+        if (it != m_formats.end())
+            return it->second;
+        const CellStyle &s = m_wb.styles[style];
+        lxw_format *f = workbook_add_format(m_book);
+        format_set_font_name(f, m_fontName.constData());
+        format_set_font_size(f, s.size > 0 ? s.size : m_wb.fontSize);
+        if (s.bold)
+            format_set_bold(f);
+        if (s.align == 1)
+            format_set_align(f, LXW_ALIGN_LEFT);
+        else if (s.align == 2)
+            format_set_align(f, LXW_ALIGN_CENTER);
+        else if (s.align == 3)
+            format_set_align(f, LXW_ALIGN_RIGHT);
+        if (s.align != 0)
+            format_set_align(f, LXW_ALIGN_VERTICAL_CENTER);
+        // A thin continuous rule above a sum: the line a total row is drawn with.
+        if (s.topBorder)
+            format_set_top(f, LXW_BORDER_THIN);
+        m_formats.emplace(style, f);
+        return f;
+    }
+
+    void writeSheet(const Sheet &sheet)
+    {
+        m_formats.clear(); // formats belong to the workbook, but the cache is cheap to refill
+        m_fontName = m_wb.fontName.toUtf8();
+        const QByteArray name = sheet.name.toUtf8();
+        lxw_worksheet *ws = workbook_add_worksheet(m_book, name.constData());
+        if (!ws)
+            fail(u"工作表名稱 "_s + sheet.name + u" 不能使用"_s);
+        lxw_format *plain = format(0);
+        for (const auto &[col, width] : sheet.widths)
+            check(worksheet_set_column(ws, lxw_col_t(col - 1), lxw_col_t(col - 1), width, nullptr));
+        const PageSetup &p = sheet.page;
+        if (p.landscape)
+            worksheet_set_landscape(ws);
+        if (p.paper > 0)
+            worksheet_set_paper(ws, uint8_t(p.paper));
+        auto inch = [](double mm) { return mm < 0 ? -1.0 : mm / 25.4; };
+        if (p.left >= 0 || p.right >= 0 || p.top >= 0 || p.bottom >= 0)
+            worksheet_set_margins(ws, inch(p.left), inch(p.right), inch(p.top), inch(p.bottom));
+        if (!p.header.isEmpty())
+            check(worksheet_set_header(ws, p.header.toUtf8().constData()));
+        if (!p.footer.isEmpty())
+            check(worksheet_set_footer(ws, p.footer.toUtf8().constData()));
+        if (p.repeatFirst > 0)
+            check(worksheet_repeat_rows(ws, lxw_row_t(p.repeatFirst - 1),
+                                        lxw_row_t(p.repeatLast - 1)));
+
+        const int rowCount = std::max(int(sheet.rows.size()),
+                                      sheet.heights.empty() ? 0 : sheet.heights.rbegin()->first);
+        QByteArray utf8;
+        for (int r = 1; r <= rowCount; ++r) {
+            const lxw_row_t row = lxw_row_t(r - 1);
+            const auto h = sheet.heights.find(r);
+            if (h != sheet.heights.end())
+                check(worksheet_set_row(ws, row, h->second, nullptr));
+            if (r > int(sheet.rows.size()))
+                continue;
+            const auto &cells = sheet.rows[size_t(r - 1)];
+            for (size_t c = 0; c < cells.size(); ++c) {
+                const Cell &cell = cells[c];
+                const lxw_col_t col = lxw_col_t(c);
+                lxw_format *f = cell.style == 0 ? plain : format(cell.style);
+                switch (cell.kind) {
+                case Cell::Empty:
+                    if (cell.style != 0)
+                        check(worksheet_write_blank(ws, row, col, f));
+                    break;
+                case Cell::Text:
+                    utf8 = cell.text.toUtf8();
+                    check(worksheet_write_string(ws, row, col, utf8.constData(), f));
+                    break;
+                case Cell::Number:
+                    check(worksheet_write_number(ws, row, col, cell.number, f));
+                    break;
+                case Cell::Formula:
+                    utf8 = cell.text.toUtf8();
+                    check(worksheet_write_formula_num(ws, row, col, utf8.constData(), f,
+                                                      cachedValue(sheet, cell.text, 0)));
+                    break;
+                }
+            }
+            for (const Merge &m : sheet.merges) {
+                if (m.firstRow == r)
+                    writeMerge(ws, sheet, m);
+            }
+        }
+    }
+
+    // Spreadsheet programs that do not recalculate on opening (LibreOffice by default) show
+    // the value stored with a formula, so sums are worked out here; other formulas are left
+    // to the program (0 until it recalculates).
+    static double cachedValue(const Sheet &sheet, const QString &formula, int depth)
+    {
+        static const QRegularExpression sum(u"^=SUM\\((.*)\\)$"_s,
+                                            QRegularExpression::CaseInsensitiveOption);
+        const auto m = sum.match(formula.trimmed());
+        if (!m.hasMatch() || depth > 8)
+            return 0;
+        double total = 0;
+        for (const QString &arg : m.captured(1).split(u',')) {
+            Merge r;
+            QString a = arg.trimmed().remove(u'$');
+            if (!a.contains(u':'))
+                a = a + u':' + a;
+            if (!parseA1Range(a, &r))
+                return 0;
+            for (int row = r.firstRow; row <= r.lastRow && row <= int(sheet.rows.size()); ++row) {
+                for (int col = r.firstCol; col <= r.lastCol; ++col) {
+                    const Cell *c = sheet.find(row, col);
+                    if (c && c->kind == Cell::Number)
+                        total += c->number;
+                    else if (c && c->kind == Cell::Formula)
+                        total += cachedValue(sheet, c->text, depth + 1);
+                }
+            }
+        }
+        return total;
+    }
+
+    // The merge writes its first cell again with the value the model holds there.
+    void writeMerge(lxw_worksheet *ws, const Sheet &sheet, const Merge &m)
+    {
+        const Cell *first = sheet.find(m.firstRow, m.firstCol);
+        lxw_format *f = format(first ? first->style : 0);
+        const lxw_row_t r0 = lxw_row_t(m.firstRow - 1), r1 = lxw_row_t(m.lastRow - 1);
+        const lxw_col_t c0 = lxw_col_t(m.firstCol - 1), c1 = lxw_col_t(m.lastCol - 1);
+        const QByteArray text =
+            first && first->kind == Cell::Text ? first->text.toUtf8() : QByteArray();
+        check(worksheet_merge_range(ws, r0, c0, r1, c1, text.constData(), f));
+        if (first && first->kind == Cell::Number)
+            check(worksheet_write_number(ws, r0, c0, first->number, f));
+        else if (first && first->kind == Cell::Formula)
+            check(worksheet_write_formula_num(ws, r0, c0, first->text.toUtf8().constData(), f,
+                                              cachedValue(sheet, first->text, 0)));
+    }
+
+    const Workbook::Impl &m_wb;
+    QString m_path;
+    QByteArray m_tmpdir;
+    QByteArray m_fontName;
+    lxw_workbook *m_book = nullptr;
+    std::map<quint16, lxw_format *> m_formats;
+};
+
+} // namespace
+
+void Workbook::writeFile(const QString &path, const QString &shownAs) const
+{
+    XlsxWriter writer(*d, path, shownAs);
+    writer.write();
+}
+
+void Workbook::save(const QString &path) const
+{
+    FileWriter file(path, u"試算表"_s);
+    writeFile(file.temporaryPath(), path);
+    file.commit();
+}
+
+QString Workbook::saveToOutput(const QString &appDir) const
+{
+    const QString dir = QDir(appDir).filePath(u"output"_s);
+    if (!QDir().mkpath(dir))
+        throw Error(Error::WriteFailed, u"無法建立資料夾 "_s + dir);
+    const QString stem = QDir(dir).filePath(
+        outputName() + u"_"_s + QDateTime::currentDateTime().toString(u"yyyyMMdd-HHmmss"_s));
+    FileWriter file(stem + u".xlsx"_s, u"試算表"_s);
+    writeFile(file.temporaryPath(), file.target());
+    // A workbook already there is kept and the next free suffix taken.
+    for (int n = 1; n < 1000; ++n) {
+        const QString target = n == 1 ? stem + u".xlsx"_s : stem + u"-%1.xlsx"_s.arg(n);
+        if (file.commitIfFree(target))
+            return target;
+    }
+    file.fail(u"無法建立檔案"_s);
+}
+
+} // namespace dorvane

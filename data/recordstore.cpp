@@ -1,0 +1,141 @@
+#include "data/recordstore.h"
+
+#include "data/dbfformat.h"
+#include "data/error.h"
+#include "data/files.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <cstring>
+
+using namespace Qt::StringLiterals;
+
+namespace dorvane {
+
+namespace {
+
+QString native(const QString &path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+} // namespace
+
+QString RecordStore::writeError(const QFileDevice &f) const
+{
+    QString why;
+    switch (f.error()) {
+    case QFileDevice::PermissionsError:
+        why = u"沒有寫入的權限"_s;
+        break;
+    case QFileDevice::ResizeError:
+    case QFileDevice::WriteError:
+        why = u"磁碟已滿或無法寫入"_s;
+        break;
+    case QFileDevice::RenameError:
+        why = u"無法以新檔取代舊檔"_s;
+        break;
+    case QFileDevice::OpenError:
+        why = QFileInfo(path).absoluteDir().exists() ? u"無法在資料夾中建立新檔"_s
+                                                     : u"資料夾不存在"_s;
+        break;
+    default:
+        why = u"寫入失敗"_s;
+        break;
+    }
+    return u"無法寫入資料檔 %1：%2"_s.arg(native(path), why);
+}
+
+void RecordStore::checkWritable() const
+{
+    if (readOnly)
+        throw Error(Error::WriteFailed, u"無法寫入資料檔 %1：檔案是唯讀的"_s.arg(native(path)));
+}
+
+void RecordStore::writeAt(qint64 offset, const char *data, qint64 length)
+{
+    if (memoryOnly)
+        return;
+    if (!staleChecked) {
+        // A copy of this table that a killed process was writing beside it.
+        staleChecked = true;
+        Files::removeStaleTemporaries(path);
+    }
+    static DiskWriter disk;
+    DiskWriter &w = writer ? *writer : disk;
+    const QString why = w.write(file, offset, QByteArrayView(data, length));
+    if (!why.isEmpty())
+        throw Error(Error::WriteFailed,
+                    u"無法寫入資料檔 %1：%2，剛才的變更尚未存入檔案"_s.arg(native(path), why));
+}
+
+// A record leaves the list only once it is written, so a failed write is tried again by the
+// next one. Records past the file's count go in one run from the first of them, followed by the
+// end mark, and only then the count: the header never counts a row that is not there.
+void RecordStore::flushUnsaved(int keep)
+{
+    for (auto it = unsaved.begin(); it != unsaved.end() && *it <= fileCount;) {
+        const int r = *it;
+        if (r == keep) {
+            ++it;
+            continue;
+        }
+        writeAt(headerLength + qint64(r - 1) * recordLength, rec(r), recordLength);
+        it = unsaved.erase(it);
+    }
+    if (unsaved.empty() || *unsaved.rbegin() <= fileCount)
+        return;
+    int last = *unsaved.rbegin();
+    if (keep > fileCount && keep <= last)
+        last = keep - 1;
+    if (last <= fileCount)
+        return;
+    const int first = fileCount + 1;
+    QByteArray tail(rec(first), qsizetype(last - fileCount) * recordLength);
+    tail.append(Dbf::EndOfFile);
+    writeAt(headerLength + qint64(first - 1) * recordLength, tail.constData(), tail.size());
+    char h[7];
+    Dbf::putDateAndCount(h, quint32(last));
+    writeAt(1, h, 7);
+    std::memcpy(head.data() + 1, h, 7);
+    fileCount = last;
+    unsaved.erase(unsaved.begin(), unsaved.upper_bound(last));
+}
+
+void RecordStore::rewrite(const QByteArray &newRecords, int newCount)
+{
+    QByteArray h = head;
+    Dbf::putDateAndCount(h.data() + 1, quint32(newCount));
+    if (!memoryOnly) {
+        QSaveFile out(path);
+        const char eof = Dbf::EndOfFile;
+        bool ok = out.open(QIODevice::WriteOnly);
+        ok = ok && out.write(h) == h.size() && out.write(newRecords) == newRecords.size() &&
+             out.write(&eof, 1) == 1;
+        if (!ok) {
+            const Error failure(Error::WriteFailed, writeError(out));
+            out.cancelWriting();
+            throw failure;
+        }
+        // Some systems will not rename over a file that is open; the old file stays in place
+        // (and open again) when the rename fails.
+        file.close();
+        const bool committed = out.commit();
+        file.setFileName(path);
+        const bool reopened = file.open(QIODevice::ReadWrite | QIODevice::Unbuffered);
+        if (!committed)
+            throw Error(Error::WriteFailed, writeError(out));
+        if (!reopened)
+            throw Error(Error::WriteFailed, writeError(file));
+    }
+    head = h;
+    records = newRecords;
+    count = newCount;
+    live = newCount;
+    fileCount = newCount;
+    unsaved.clear();
+}
+
+} // namespace dorvane

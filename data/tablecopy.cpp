@@ -1,0 +1,150 @@
+#include "data/tableimpl.h"
+
+#include "data/big5.h"
+#include "data/dbfformat.h"
+#include "data/error.h"
+
+#include <QSaveFile>
+
+using namespace Qt::StringLiterals;
+
+namespace dorvane {
+
+void writeWhole(const QString &path, const QByteArray &h, const QByteArray &body, bool endMark)
+{
+    QSaveFile out(path);
+    const char eof = Dbf::EndOfFile;
+    bool ok = out.open(QIODevice::WriteOnly);
+    ok = ok && out.write(h) == h.size() && out.write(body) == body.size();
+    ok = ok && (!endMark || out.write(&eof, 1) == 1);
+    if (!ok || !out.commit()) {
+        QString why;
+        switch (out.error()) {
+        case QFileDevice::PermissionsError:
+            why = u"沒有寫入的權限"_s;
+            break;
+        case QFileDevice::OpenError:
+            why = QFileInfo(path).absoluteDir().exists() ? u"無法建立檔案"_s : u"資料夾不存在"_s;
+            break;
+        default:
+            why = u"磁碟已滿或無法寫入"_s;
+            break;
+        }
+        throw Error(Error::WriteFailed, u"無法寫入檔案 %1：%2"_s.arg(nativePath(path), why));
+    }
+}
+
+void Table::Impl::checkTarget(const QString &target) const
+{
+    const QString mine = QFileInfo(store.path).canonicalFilePath();
+    if (!mine.isEmpty() && QFileInfo(target).canonicalFilePath() == mine)
+        throw Error(Error::WriteFailed, u"無法寫入檔案 %1：這是資料表 %2 自己的檔案"_s.arg(
+                                            nativePath(target), tableName()));
+}
+
+void Table::copyToDbf(const QString &path, const QStringList &fields) const
+{
+    d->checkTarget(path);
+    d->leave();
+    QList<int> chosen;
+    if (fields.isEmpty()) {
+        for (int i = 0; i < d->layout.size(); ++i)
+            chosen.append(i);
+    } else {
+        for (const QString &f : fields)
+            chosen.append(d->fieldOrThrow(f));
+    }
+    QList<FieldDef> defs;
+    int length = 1;
+    for (int fi : chosen) {
+        defs.append(d->field(fi));
+        length += d->field(fi).width;
+    }
+    const QList<int> rows = select();
+    QByteArray body;
+    body.reserve(qsizetype(rows.size()) * length);
+    for (int r : rows) {
+        body.append(Dbf::Live);
+        for (int fi : chosen) {
+            if (d->text.isBig5() || d->field(fi).type != 'C') {
+                body.append(d->bytes(r, fi));
+            } else {
+                // Copies are always Big5, whatever the source was written in.
+                const int w = d->field(fi).width;
+                const QByteArray b = Big5::encode(Big5::cut(d->str(r, fi), w));
+                body.append(b).append(QByteArray(w - b.size(), ' '));
+            }
+        }
+    }
+    writeWhole(path, Dbf::header(defs, quint32(rows.size())), body, true);
+    Dbf::removeCpg(path);
+}
+
+void Table::copyToDbf(const QString &path, const TableDef &def,
+                      const std::function<void(const Row &, Table &)> &fill) const
+{
+    const QList<FieldDef> fields = checkedFields(path, def);
+    d->checkTarget(path);
+    d->leave();
+    auto impl = Impl::inMemory(path, fields);
+    for (const TagDef &t : def.tags)
+        impl->tags.push_back(TagIndex::make(t, impl->layout, impl->tableName()));
+    impl->indexFields();
+    Table target(std::move(impl));
+    for (int r : select()) {
+        target.appendBlank();
+        fill(Row(this, r), target);
+    }
+    QByteArray body;
+    int n = 0;
+    for (int r = 1; r <= target.d->store.count; ++r) {
+        if (!target.d->deleted(r)) {
+            body.append(target.d->rec(r), target.d->store.recordLength);
+            ++n;
+        }
+    }
+    writeWhole(path, Dbf::header(fields, quint32(n)), body, true);
+    Dbf::removeCpg(path);
+}
+
+void Table::copyToText(const QString &path) const
+{
+    d->checkTarget(path);
+    d->leave();
+    QByteArray body;
+    for (int r : select()) {
+        for (int fi = 0; fi < d->layout.size(); ++fi) {
+            const FieldDef &f = d->field(fi);
+            switch (f.type) {
+            case 'C':
+                if (d->text.isBig5()) {
+                    body.append(d->bytes(r, fi));
+                } else {
+                    QByteArray b = Big5::encode(Big5::cut(d->str(r, fi), f.width));
+                    body.append(b).append(QByteArray(f.width - b.size(), ' '));
+                }
+                break;
+            case 'N':
+            case 'F': {
+                const QByteArray b =
+                    d->blank(r, fi) ? QByteArray() : d->bytes(r, fi).toByteArray().trimmed();
+                body.append(QByteArray(f.width - b.size(), ' ')).append(b);
+                break;
+            }
+            case 'L':
+                body.append(d->logical(r, fi) ? 'T' : 'F');
+                break;
+            case 'M':
+                body.append(QByteArray(f.width, ' '));
+                break;
+            default:
+                body.append(d->bytes(r, fi));
+                break;
+            }
+        }
+        body.append("\r\n");
+    }
+    writeWhole(path, QByteArray(), body, false);
+}
+
+} // namespace dorvane

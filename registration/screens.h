@@ -1,0 +1,10 @@
+#pragma once
+
+namespace dorvane {
+
+class ScreenRegistry;
+
+// The code tables and the candidates.
+void registerRegistrationScreens(ScreenRegistry &registry);
+
+} // namespace dorvane
