@@ -6,6 +6,7 @@
 #include "registration/screens.h"
 #include "scores/screens.h"
 #include "statistics/screens.h"
+#include "upload/screens.h"
 #include "utilities/screens.h"
 
 namespace dorvane {
@@ -22,6 +23,7 @@ void registerAllScreens(ScreenRegistry &registry)
     registerRegistrationScreens(registry);
     registerScoreScreens(registry);
     registerStatisticsScreens(registry);
+    registerUploadScreens(registry);
     registerUtilityScreens(registry);
 }
 

@@ -541,7 +541,11 @@ void studata::followTheTable()
         m_checkPending = true;
         QTimer::singleShot(0, this, [this] {
             m_checkPending = false;
-            if (table().recno() != m_shownRecno)
+            // Work of another screen (a statement of the command window) may have changed the
+            // shown candidate itself; with the focus elsewhere nothing is being typed here. (Not
+            // while the candidates are let go of for a screen that holds them exclusively.)
+            const bool elsewhere = tablePtr() && !isAncestorOf(QApplication::focusWidget());
+            if (table().recno() != m_shownRecno || elsewhere)
                 refresh();
         });
     });

@@ -1,6 +1,7 @@
 #include "registration/studata_jobs.h"
 
 #include "common/bulkchange.h"
+#include "common/nationalid.h"
 #include "common/output/workbook.h"
 #include "common/seam/desktop.h"
 #include "common/utility.h"
@@ -17,18 +18,6 @@ namespace dorvane::registration {
 
 namespace {
 
-// Letters in the order of their numbers 10, 11, ...: I and O were given numbers last.
-constexpr char16_t idLetters[] = u"ABCDEFGHJKLMNPQRSTUVXYWZIO";
-
-int letterNumber(QChar c)
-{
-    for (int i = 0; idLetters[i] != 0; ++i) {
-        if (c == QChar(idLetters[i]))
-            return 10 + i;
-    }
-    return 99;
-}
-
 // Writes one field of a record with the table's own conversion of the value.
 void put(Table &t, int recno, const QString &field, const QVariant &value)
 {
@@ -43,27 +32,9 @@ void goBack(Table &t, int recno)
 
 } // namespace
 
-int idCheckSum(const QString &id)
-{
-    const int n = letterNumber(id.isEmpty() ? QChar(u' ') : id.at(0));
-    int sum = n / 10 + 9 * (n % 10);
-    for (int i = 1; i <= 9; ++i) {
-        const QChar c = i < id.size() ? id.at(i) : QChar(u' ');
-        const int d = (c >= u'0' && c <= u'9') ? c.unicode() - u'0' : 0;
-        // Weights 8 down to 1 for the second to ninth character, 1 for the last.
-        sum += d * (i <= 8 ? 9 - i : 1);
-    }
-    return sum;
-}
-
-bool idSumValid(const QString &id)
-{
-    return idCheckSum(id) % 10 == 0;
-}
-
 bool checkId(Desktop &desktop, const QString &id)
 {
-    if (idSumValid(id))
+    if (nationalIdSumValid(id))
         return true;
     return desktop.ask(u"身份證字號有錯誤,是不是忽略這樣的錯誤"_s, MsgIcon::Information);
 }

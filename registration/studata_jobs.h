@@ -17,12 +17,8 @@ namespace dorvane::registration {
 
 // --- The ID check --------------------------------------------------------------------------
 
-// The weighted sum of a national ID: the letter's two-digit number (99 for anything else, a
-// blank included), then the nine digits (a character that is no digit counts 0). The resident
-// numbers of the newer form (second character 8 or 9) are built on the same sum.
-int idCheckSum(const QString &id);
-bool idSumValid(const QString &id); // the sum is divisible by 10 (a blank ID is)
-// The check the ID field runs when it is left: a valid ID passes silently, a wrong one asks
+// The check the ID field runs when it is left: an ID whose weighted sum is divisible by 10
+// (common/nationalid.h; a blank ID's is) passes silently, a wrong one asks
 // "身份證字號有錯誤,是不是忽略這樣的錯誤"; true when the ID is accepted.
 bool checkId(Desktop &desktop, const QString &id);
 

@@ -43,7 +43,7 @@ class Table;
 //             Label1->setText(u"學校代碼設定作業"_s);
 //             auto *code = new QLineEdit;
 //             auto *label = new QLabel(u"學校代碼"_s);
-//             bindLabel(label, code);                // common/widgets.h
+//             bindLabel(label, code);                // common/controls/widgets.h
 //             bind(code, u"no"_s);                   // writes `no` when the box is left
 //             body()->addRow(label, code) ...        // any layout on body()
 //             setupDone();                           // browse mode, first refresh

@@ -14,6 +14,11 @@ std::unique_ptr<Table> openOutsideTable(Desktop &desktop, const QString &path)
     return table;
 }
 
+int Desktop::choose(const QString &, const QStringList &, MsgIcon, const QString &)
+{
+    return -1;
+}
+
 QString rjust(long long count, int columns)
 {
     return QString::number(count).rightJustified(columns, QLatin1Char(' '));

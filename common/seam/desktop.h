@@ -19,7 +19,7 @@ enum class ReportDest { Preview, Printer, Pdf };
 
 // Everything a job asks of the desktop goes through here, so every job runs headless in
 // tests with the exact texts it shows. The desktop implementation is DesktopSeam
-// (common/desktopseam.h); tests use ScriptedDesktop (tests/support).
+// (common/seam/desktopseam.h); tests use ScriptedDesktop (tests/support).
 class Desktop
 {
 public:
@@ -32,6 +32,13 @@ public:
     // Yes/No; true only for Yes.
     virtual bool ask(const QString &text, MsgIcon icon = MsgIcon::Question,
                      const QString &title = defaultTitle()) = 0;
+
+    // A question answered with one of several buttons, captions as shown ("列出問題", "仍要產生",
+    // "取消"). Returns the index of the button pressed, or -1 when the box was closed without
+    // one (Escape, the close box): the caller then does what its last, cancelling, button does.
+    // A desktop that cannot show such a box answers -1.
+    virtual int choose(const QString &text, const QStringList &buttons,
+                       MsgIcon icon = MsgIcon::Question, const QString &title = defaultTitle());
 
     void info(const QString &text, const QString &title = defaultTitle())
     {

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QUrl>
 
 using namespace Qt::StringLiterals;
@@ -43,6 +44,22 @@ bool DesktopSeam::ask(const QString &text, MsgIcon icon, const QString &title)
     QMessageBox box(boxIcon(icon), title, text, QMessageBox::Yes | QMessageBox::No, m_parent);
     box.setDefaultButton(QMessageBox::Yes);
     return box.exec() == QMessageBox::Yes;
+}
+
+int DesktopSeam::choose(const QString &text, const QStringList &buttons, MsgIcon icon,
+                        const QString &title)
+{
+    QMessageBox box(boxIcon(icon), title, text, QMessageBox::NoButton, m_parent);
+    QList<QAbstractButton *> shown;
+    for (const QString &caption : buttons)
+        shown << box.addButton(caption, QMessageBox::ActionRole);
+    if (!shown.isEmpty()) {
+        box.setDefaultButton(qobject_cast<QPushButton *>(shown.first()));
+        // Escape answers as the last button does: the one that leaves things as they are.
+        box.setEscapeButton(shown.last());
+    }
+    box.exec();
+    return int(shown.indexOf(box.clickedButton()));
 }
 
 void DesktopSeam::browse(Table &table, const QString &title)

@@ -23,6 +23,8 @@ public:
                  const QString &title = defaultTitle()) override;
     bool ask(const QString &text, MsgIcon icon = MsgIcon::Question,
              const QString &title = defaultTitle()) override;
+    int choose(const QString &text, const QStringList &buttons, MsgIcon icon = MsgIcon::Question,
+               const QString &title = defaultTitle()) override;
     void browse(Table &table, const QString &title = {}) override;
     QString openFile(const QString &title, const QString &filter, const QString &startDir = {},
                      const QString &acceptLabel = QStringLiteral("開啟")) override;

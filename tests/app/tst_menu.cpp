@@ -11,6 +11,7 @@
 #include "registration/studata.h"
 #include "tests/support/accessible.h"
 #include "tests/support/testapp.h"
+#include "upload/upload.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -591,11 +592,13 @@ private Q_SLOTS:
               {u"regno"_s, u"p_name"_s},
               {u"1030009"_s, u"王大同"_s},
               {u"1030010"_s, u"陳美"_s}}},
+            {32, {u"上傳資料", false, {u"S_OPCD"_s}, {u"AB12"_s}, {}}},
             {34, {u"轉入讀卡成績檔視窗", true, {}, {}, {}}},
             {35, {u"術科成績輸入作業視窗", false, {}, {}, {}}},
             {39, {u"資料重整視窗", true, {}, {}, {}}},
             {40, {u"資料打包視窗", true, {}, {}, {}}},
             {41, {u"公用變數設定", false, {u"s_year"_s}, {u"97"_s}, {}}},
+            {42, {u"命令視窗", false, {}, {}, {}}},
             {44, {u"資料還原", true, {}, {}, {}}},
         };
         for (int i = 0; i < menuEntries().size(); ++i) {
@@ -682,6 +685,14 @@ private Q_SLOTS:
             Settings saved(app.settings().filePath());
             QVERIFY(saved.load());
             QCOMPARE(QString::number(saved.number(fields.first())), typed.first());
+        } else if (auto *up = qobject_cast<upload::upload *>(screen)) {
+            up->opcdEdit()->setFocus();
+            QTRY_VERIFY(up->opcdEdit()->hasFocus());
+            up->opcdEdit()->selectAll();
+            typeAndTab(typed.first().toLower());
+            Settings saved(app.settings().filePath());
+            QVERIFY(saved.load());
+            QCOMPARE(saved.text(fields.first()), typed.first());
         }
         VERIFY_DESKTOP(app.desktop);
     }
@@ -696,6 +707,7 @@ private Q_SLOTS:
         QTest::newRow("candidates, minimised") << 7 << true;
         QTest::newRow("public settings") << 41 << false;
         QTest::newRow("public settings, minimised") << 41 << true;
+        QTest::newRow("command window") << 42 << false;
     }
     void secondClickBringsTheScreenToFront()
     {
@@ -745,6 +757,7 @@ private Q_SLOTS:
         QTest::addColumn<int>("index");
         QTest::newRow("candidates") << 7;
         QTest::newRow("public settings") << 41;
+        QTest::newRow("command window") << 42;
     }
     void screensOpenBesideTheMenu()
     {

@@ -157,7 +157,6 @@ class TestStudata : public QObject
 private Q_SLOTS:
     void idCheck_data();
     void idCheck();
-    void idCheckSums();
     void regnoSetsTypeAndTrade();
     void divisionCheck();
     void tabFollowsTheRows();
@@ -232,21 +231,6 @@ void TestStudata::idCheck()
         QCOMPARE(form->idEdit->text(), stored);
     }
     QVERIFY2(app.desktop.ok(), qPrintable(app.desktop.failureText()));
-}
-
-void TestStudata::idCheckSums()
-{
-    // The worked example: 1 + 9·0 + 8·1 + 7·2 + 6·3 + 5·4 + 4·5 + 3·6 + 2·7 + 8 + 9.
-    QCOMPARE(idCheckSum(u"A123456789"_s), 130);
-    QCOMPARE(idCheckSum(u""_s), 90);
-    QCOMPARE(idCheckSum(u"          "_s), 90);
-    // I and O were numbered last (34, 35): I gives 3 + 9·4.
-    QCOMPARE(idCheckSum(u"I000000000"_s), 39);
-    QCOMPARE(idCheckSum(u"O000000000"_s), 48);
-    QCOMPARE(idCheckSum(u"W000000000"_s), 21);
-    // An unknown first character counts 99, a non-digit elsewhere 0.
-    QCOMPARE(idCheckSum(u"1X00000000"_s), 90);
-    QVERIFY(!idSumValid(u"A12345678"_s));
 }
 
 void TestStudata::regnoSetsTypeAndTrade()
@@ -430,7 +414,7 @@ void TestStudata::opensOnLastRowAndLeavesOnFirst()
     QVERIFY(!form->Recordbtn1->nxtcmd->isEnabled());
     QVERIFY(!form->nameEdit->isEnabled());
     QVERIFY(!form->spcButton->isEnabled());
-    QVERIFY(!form->commandButton->isEnabled());
+    QVERIFY(form->commandButton->isEnabled());
     const QColor senior = form->labelPanel->palette().color(QPalette::Window);
 
     form->Recordbtn1->precmd->click();
@@ -438,10 +422,10 @@ void TestStudata::opensOnLastRowAndLeavesOnFirst()
     QVERIFY(form->labelPanel->palette().color(QPalette::Window) != senior);
 
     // The first switch to edit mode enables the status cancel button; browse mode keeps it,
-    // and a screen that is not there yet stays disabled while the reorganisation is there.
+    // and the buttons that open other screens stay as they were.
     form->Sltbtn1->editcmd->click();
     QVERIFY(form->spcButton->isEnabled());
-    QVERIFY(!form->commandButton->isEnabled());
+    QVERIFY(form->commandButton->isEnabled());
     QVERIFY(form->packButton->isEnabled());
     QVERIFY(form->importButton->isEnabled() && form->exportButton->isEnabled() &&
             form->utlButton->isEnabled());

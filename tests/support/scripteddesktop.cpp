@@ -13,6 +13,11 @@ void ScriptedDesktop::expectQuestion(const QString &text, bool answer)
     m_questions.append({text, answer});
 }
 
+void ScriptedDesktop::expectChoice(const QString &text, const QString &button)
+{
+    m_choices.append({text, button});
+}
+
 void ScriptedDesktop::answerFile(const QString &path)
 {
     m_files.append(path);
@@ -43,6 +48,7 @@ void ScriptedDesktop::clearRecords()
 {
     messages.clear();
     questions.clear();
+    choices.clear();
     browsed.clear();
     browseTitles.clear();
     fileDialogs.clear();
@@ -52,7 +58,8 @@ void ScriptedDesktop::clearRecords()
 
 bool ScriptedDesktop::ok() const
 {
-    return m_failures.isEmpty() && m_questions.isEmpty() && m_files.isEmpty();
+    return m_failures.isEmpty() && m_questions.isEmpty() && m_files.isEmpty() &&
+           m_choices.isEmpty();
 }
 
 QString ScriptedDesktop::failureText() const
@@ -62,6 +69,8 @@ QString ScriptedDesktop::failureText() const
         lines.append(u"scripted question never asked: "_s + q.first);
     for (const QString &f : m_files)
         lines.append(u"scripted file answer never used: "_s + f);
+    for (const auto &c : m_choices)
+        lines.append(u"scripted choice never asked: "_s + c.first);
     return lines.join(u'\n');
 }
 
@@ -96,6 +105,26 @@ bool ScriptedDesktop::ask(const QString &text, MsgIcon icon, const QString &titl
     }
     questions.append({text, icon, title, answer});
     return answer;
+}
+
+int ScriptedDesktop::choose(const QString &text, const QStringList &buttons, MsgIcon icon,
+                            const QString &title)
+{
+    int pressed = -1;
+    if (!m_choices.isEmpty()) {
+        const auto expected = m_choices.takeFirst();
+        if (expected.first != text)
+            fail(u"choice asked: \""_s + text + u"\", scripted: \""_s + expected.first + u'"');
+        else if ((pressed = int(buttons.indexOf(expected.second))) < 0)
+            fail(u"choice \""_s + text + u"\" has no button \""_s + expected.second +
+                 u"\" (it shows "_s + buttons.join(u", "_s) + u')');
+    } else if (!m_defaultChoice.isEmpty() && buttons.contains(m_defaultChoice)) {
+        pressed = int(buttons.indexOf(m_defaultChoice));
+    } else {
+        fail(u"unscripted choice: \""_s + text + u'"');
+    }
+    choices.append({text, buttons, icon, title, pressed >= 0 ? buttons.at(pressed) : QString()});
+    return pressed;
 }
 
 void ScriptedDesktop::browse(Table &table, const QString &title)

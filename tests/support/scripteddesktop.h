@@ -44,6 +44,14 @@ public:
         QString title;
         bool answer = false;
     };
+    struct Choice
+    {
+        QString text;
+        QStringList buttons;
+        MsgIcon icon = MsgIcon::Question;
+        QString title;
+        QString answer; // the button pressed; empty when none was (unscripted)
+    };
     struct FileDialog
     {
         QString title;
@@ -63,6 +71,9 @@ public:
     // --- The script -------------------------------------------------------------------
     // The next question must have exactly this text; it is answered yes (true) or no.
     void expectQuestion(const QString &text, bool answer);
+    // The next question with buttons must have exactly this text; the button with this
+    // caption is pressed (one the box does not show fails the test).
+    void expectChoice(const QString &text, const QString &button);
     // The next file dialog returns this path (an empty path: the user cancelled).
     void answerFile(const QString &path);
     // Runs while a table is browsed, standing in for the user's edits in the grid.
@@ -78,9 +89,14 @@ public:
         m_defaultAnswer = answer;
     }
 
+    // Questions with buttons asked when the script has none left press the button with this
+    // caption when the box shows one (for tests that do not care about them). Off by default.
+    void setDefaultChoice(const QString &button) { m_defaultChoice = button; }
+
     // --- What happened ----------------------------------------------------------------
     QList<Message> messages;   // message(), info(), error() in order
     QList<Question> questions; // every question asked, with the answer given
+    QList<Choice> choices;     // every question with buttons, with the button pressed
     QStringList browsed;       // names of the tables browsed (Table::name())
     QStringList browseTitles;  // their titles
     QList<FileDialog> fileDialogs;
@@ -102,12 +118,15 @@ public:
     QString failureText() const;
     int pendingQuestions() const { return int(m_questions.size()); }
     int pendingFiles() const { return int(m_files.size()); }
+    int pendingChoices() const { return int(m_choices.size()); }
 
     // Desktop
     void message(const QString &text, MsgIcon icon = MsgIcon::Information,
                  const QString &title = defaultTitle()) override;
     bool ask(const QString &text, MsgIcon icon = MsgIcon::Question,
              const QString &title = defaultTitle()) override;
+    int choose(const QString &text, const QStringList &buttons, MsgIcon icon = MsgIcon::Question,
+               const QString &title = defaultTitle()) override;
     void browse(Table &table, const QString &title = {}) override;
     QString openFile(const QString &title, const QString &filter, const QString &startDir = {},
                      const QString &acceptLabel = QStringLiteral("開啟")) override;
@@ -120,6 +139,8 @@ private:
 
     QList<QPair<QString, bool>> m_questions;
     QStringList m_files;
+    QList<QPair<QString, QString>> m_choices;
+    QString m_defaultChoice;
     std::function<void(Table &)> m_browseAction;
     QStringList m_failures;
     bool m_hasDefault = false;

@@ -122,6 +122,49 @@ private Q_SLOTS:
         QCOMPARE(title, u"刪除"_s);
     }
 
+    void choicesShowTheirButtons_data()
+    {
+        QTest::addColumn<QString>("press"); // a caption, or empty for the Escape key
+        QTest::addColumn<int>("answer");
+        QTest::newRow("first") << u"列出問題"_s << 0;
+        QTest::newRow("middle") << u"仍要產生"_s << 1;
+        QTest::newRow("last") << u"取消"_s << 2;
+        QTest::newRow("escape answers as the last") << QString() << 2;
+    }
+    void choicesShowTheirButtons()
+    {
+        QFETCH(QString, press);
+        QFETCH(int, answer);
+        DesktopSeam desk;
+        QStringList shown;
+        QString title, text;
+        int shownIcon = -1;
+        whenShown<QMessageBox>([&](QMessageBox *box) {
+            for (QAbstractButton *b : box->buttons())
+                shown << b->text();
+            title = box->windowTitle();
+            text = box->text();
+            shownIcon = box->icon();
+            if (press.isEmpty()) {
+                QTest::keyClick(box, Qt::Key_Escape);
+                return;
+            }
+            for (QAbstractButton *b : box->buttons()) {
+                if (b->text() == press)
+                    b->click();
+            }
+        });
+        const QStringList buttons = {u"列出問題"_s, u"仍要產生"_s, u"取消"_s};
+        QCOMPARE(desk.choose(u"有 3 筆問題"_s, buttons, MsgIcon::Question), answer);
+        shown.sort();
+        QStringList expected = buttons;
+        expected.sort();
+        QCOMPARE(shown, expected);
+        QCOMPARE(title, u"訊息視窗"_s);
+        QCOMPARE(text, u"有 3 筆問題"_s);
+        QCOMPARE(shownIcon, int(QMessageBox::Question));
+    }
+
     void browseEditsTheTableAndWaits()
     {
         auto table = smallTable();
@@ -337,6 +380,43 @@ private Q_SLOTS:
         desk.expectQuestion(u"確定要刪除嗎?"_s, true);
         QEXPECT_FAIL("", "a question with other words fails the test", Continue);
         QVERIFY(!desk.ask(u"確定要刪除嗎？"_s)); // a full-width question mark
+        QVERIFY(!desk.ok());
+    }
+
+    void scriptedChoicesPressTheirButton()
+    {
+        ScriptedDesktop desk;
+        desk.expectChoice(u"有 3 筆問題"_s, u"取消"_s);
+        const QStringList buttons = {u"列出問題"_s, u"仍要產生"_s, u"取消"_s};
+        QCOMPARE(desk.choose(u"有 3 筆問題"_s, buttons), 2);
+        desk.setDefaultChoice(u"仍要產生"_s);
+        QCOMPARE(desk.choose(u"又有問題"_s, buttons), 1);
+        QCOMPARE(desk.choices.size(), 2);
+        QCOMPARE(desk.choices.at(0).answer, u"取消"_s);
+        QCOMPARE(desk.choices.at(1).buttons, buttons);
+        VERIFY_DESKTOP(desk);
+    }
+
+    void scriptedChoicesFailOnWhatWasNotScripted_data()
+    {
+        QTest::addColumn<QString>("scripted"); // empty: nothing scripted
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("asked");
+        QTest::newRow("nothing scripted") << QString() << QString() << u"有問題"_s;
+        QTest::newRow("other words") << u"有問題"_s << u"取消"_s << u"有問題！"_s;
+        QTest::newRow("a button the box lacks") << u"有問題"_s << u"列出問題"_s << u"有問題"_s;
+    }
+    void scriptedChoicesFailOnWhatWasNotScripted()
+    {
+        QFETCH(QString, scripted);
+        QFETCH(QString, button);
+        QFETCH(QString, asked);
+        ScriptedDesktop desk;
+        if (!scripted.isEmpty())
+            desk.expectChoice(scripted, button);
+        QEXPECT_FAIL("", "a choice nobody scripted so fails the test", Continue);
+        QCOMPARE(desk.choose(asked, {u"仍要產生"_s, u"取消"_s}), -1);
+        QCOMPARE(desk.failures().size(), 1);
         QVERIFY(!desk.ok());
     }
 

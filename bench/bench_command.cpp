@@ -1,0 +1,135 @@
+// The command window's run on a demo data folder of 100,000 certified candidates: the copy of
+// the tables a list changes taken first, the statements, and the grids open on them told once
+// at the end. Beside it, a list of queries alone, which takes no copy.
+//
+//   build/bin/bench_command [--benchmark_filter=...]
+
+#include "common/forms/tablemodel.h"
+#include "common/snapshots.h"
+#include "data/database.h"
+#include "data/error.h"
+#include "data/table.h"
+#include "tools/demodata.h"
+#include "utilities/command.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+using namespace dorvane;
+
+namespace {
+
+constexpr int Candidates = 100000;
+
+QTemporaryDir &workDir()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
+
+// The demo folder is made in a child process, so the generator's memory is not this one's.
+QString makeData()
+{
+    const QString dir = workDir().filePath(u"demo/data"_s);
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        int rc = 0;
+        try {
+            Database db(dir);
+            demo::Options o;
+            o.candidates = Candidates;
+            o.stage = demo::Stage::Certified;
+            demo::fill(db, demo::loadZipCsv(QStringLiteral(DORVANE_ZIP_CSV)), o);
+        } catch (const Error &e) {
+            std::fprintf(stderr, "%s\n", e.what());
+            rc = 1;
+        }
+        ::_exit(rc);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "the demo data could not be made\n");
+        std::exit(1);
+    }
+    return dir;
+}
+
+struct Fixture
+{
+    Database db{makeData()};
+    std::shared_ptr<Table> stu = db.open(u"studata1"_s);
+    // A grid on the candidates, as the candidate screen's browse window would have it open.
+    TableModel grid{*stu};
+};
+
+Fixture &fixture()
+{
+    static Fixture f;
+    return f;
+}
+
+void dropSnapshots(const Database &db)
+{
+    QDir(Snapshots(db.dataDir()).folder()).removeRecursively();
+}
+
+void BM_RunChangingEveryCandidate(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    int value = 0;
+    qint64 changed = 0;
+    for (auto _ : state) {
+        utilities::CommandOptions o;
+        // Alternating, so that every row really changes each time.
+        o.lines = {u"UPDATE studata1 SET p_sco = "_s + QString::number(value),
+                   u"SELECT p_schno, count(*) FROM studata1 GROUP BY p_schno"_s};
+        value = 1 - value;
+        const utilities::CommandResult r = utilities::runCommands(f.db, o);
+        if (!r.failure.isEmpty()) {
+            state.SkipWithError(r.failure.toUtf8().constData());
+            break;
+        }
+        changed = r.changed;
+        state.PauseTiming();
+        dropSnapshots(f.db);
+        state.ResumeTiming();
+    }
+    state.counters["rows"] = double(changed);
+}
+BENCHMARK(BM_RunChangingEveryCandidate)->Unit(benchmark::kMillisecond)->Iterations(4);
+
+void BM_RunQueriesOnly(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    qint64 rows = 0;
+    for (auto _ : state) {
+        utilities::CommandOptions o;
+        o.lines = {u"SELECT count(*) FROM studata1 WHERE p_zip = ''"_s,
+                   u"SELECT regno, p_name, p_sco1 FROM studata1 WHERE p_sco1 >= 60"_s};
+        rows = utilities::runCommands(f.db, o).rowCount;
+    }
+    state.counters["rows"] = double(rows);
+}
+BENCHMARK(BM_RunQueriesOnly)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
