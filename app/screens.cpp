@@ -5,6 +5,7 @@
 #include "common/screens.h"
 #include "registration/screens.h"
 #include "rooms/screens.h"
+#include "scores/screens.h"
 #include "statistics/screens.h"
 #include "upload/screens.h"
 #include "utilities/screens.h"
@@ -22,6 +23,7 @@ void registerAllScreens(ScreenRegistry &registry)
     registerShellScreens(registry);
     registerRegistrationScreens(registry);
     registerRoomScreens(registry);
+    registerScoreScreens(registry);
     registerStatisticsScreens(registry);
     registerUploadScreens(registry);
     registerUtilityScreens(registry);
