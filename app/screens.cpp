@@ -4,6 +4,7 @@
 #include "app/sorry.h"
 #include "common/screens.h"
 #include "registration/screens.h"
+#include "rooms/screens.h"
 #include "scores/screens.h"
 #include "statistics/screens.h"
 #include "upload/screens.h"
@@ -21,6 +22,7 @@ void registerAllScreens(ScreenRegistry &registry)
 {
     registerShellScreens(registry);
     registerRegistrationScreens(registry);
+    registerRoomScreens(registry);
     registerScoreScreens(registry);
     registerStatisticsScreens(registry);
     registerUploadScreens(registry);

@@ -7,6 +7,7 @@
 #include "data/big5.h"
 #include "data/error.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -302,6 +303,58 @@ bool Workbook::hasTopBorder(int row, int col) const
 {
     const Cell *c = d->sheet().find(row, col);
     return c && d->styles[c->style].topBorder;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Pages laid out by the caller
+
+void Workbook::addPageBreak(int row)
+{
+    // The spreadsheet formats hold at most 1023 manual breaks on a sheet.
+    std::vector<int> &breaks = d->sheet().breaks;
+    if (row < 2 || row > kMaxRows)
+        throw Error(Error::BadValue, u"分頁位置超出工作表範圍：第 %1 列"_s.arg(row));
+    const auto at = std::lower_bound(breaks.begin(), breaks.end(), row);
+    if (at != breaks.end() && *at == row)
+        return;
+    if (breaks.size() >= 1023)
+        throw Error(Error::BadValue, u"工作表的分頁超過 1023 頁"_s);
+    breaks.insert(at, row);
+}
+
+QList<int> Workbook::pageBreaks() const
+{
+    const std::vector<int> &breaks = d->sheet().breaks;
+    return QList<int>(breaks.begin(), breaks.end());
+}
+
+void Workbook::copyRows(int firstRow, int lastRow, int toRow)
+{
+    if (firstRow < 1 || lastRow < firstRow || toRow < 1 || toRow + (lastRow - firstRow) > kMaxRows)
+        throw Error(Error::BadValue, u"複製的列超出工作表範圍：第 %1 列"_s.arg(toRow));
+    Sheet &sheet = d->sheet();
+    for (int r = firstRow; r <= lastRow; ++r) {
+        const int target = toRow + (r - firstRow);
+        const auto h = sheet.heights.find(r);
+        if (h != sheet.heights.end())
+            sheet.heights[target] = h->second;
+        if (r > int(sheet.rows.size()))
+            continue;
+        const std::vector<Cell> cells = sheet.rows[size_t(r - 1)];
+        for (size_t c = 0; c < cells.size(); ++c) {
+            if (cells[c].kind != Cell::Empty || cells[c].style != 0)
+                sheet.at(target, int(c) + 1) = cells[c];
+        }
+    }
+    const QList<Merge> merges = sheet.merges;
+    for (const Merge &m : merges) {
+        if (m.firstRow >= firstRow && m.lastRow <= lastRow) {
+            Merge moved = m;
+            moved.firstRow += toRow - firstRow;
+            moved.lastRow += toRow - firstRow;
+            sheet.merges.append(moved);
+        }
+    }
 }
 
 } // namespace dorvane

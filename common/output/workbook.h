@@ -48,6 +48,14 @@ public:
     void autoFit(int firstCol, int lastCol);
     void setColumnWidth(int col, double width);
 
+    // Reports that lay out pages themselves: a page that begins at the row (a manual page
+    // break above it), and a copy of rows (their cells with their look, row heights and the
+    // merges inside them) to another place, as a template's heading rows of the first page
+    // are repeated on the next pages.
+    void addPageBreak(int row);
+    QList<int> pageBreaks() const; // of the active sheet, rows in ascending order
+    void copyRows(int firstRow, int lastRow, int toRow);
+
     // What was set, for callers and tests: QString, double, or the formula text ("=SUM(A1:A3)").
     QVariant cell(int row, int col) const;
     QVariant cell(const QString &sheet, int row, int col) const;

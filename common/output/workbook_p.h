@@ -60,6 +60,7 @@ struct Sheet
     std::map<int, double> heights;       // row -> points
     QList<Merge> merges;
     PageSetup page;
+    std::vector<int> breaks; // rows that begin a page, ascending
 
     Cell *find(int row, int col)
     {

@@ -16,6 +16,7 @@
 #include <xlsxwriter.h>
 
 #include <map>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -160,6 +161,14 @@ private:
         if (p.repeatFirst > 0)
             check(worksheet_repeat_rows(ws, lxw_row_t(p.repeatFirst - 1),
                                         lxw_row_t(p.repeatLast - 1)));
+        if (!sheet.breaks.empty()) {
+            // The writer's list ends with a 0 and takes the row below the break, counted from 0.
+            std::vector<lxw_row_t> breaks;
+            for (int row : sheet.breaks)
+                breaks.push_back(lxw_row_t(row - 1));
+            breaks.push_back(0);
+            check(worksheet_set_h_pagebreaks(ws, breaks.data()));
+        }
 
         const int rowCount = std::max(int(sheet.rows.size()),
                                       sheet.heights.empty() ? 0 : sheet.heights.rbegin()->first);

@@ -9,6 +9,7 @@
 #include "data/database.h"
 #include "data/table.h"
 #include "registration/studata.h"
+#include "rooms/claord.h"
 #include "tests/support/accessible.h"
 #include "tests/support/testapp.h"
 #include "upload/upload.h"
@@ -28,6 +29,7 @@
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QStatusBar>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -134,6 +136,36 @@ void editAndAdd(basform1 &form, const QStringList &fields, const QStringList &ty
         QCOMPARE(fresh.at(t.fieldIndex(fields.at(i))).trimmed(), added.at(i));
 }
 
+// The room screen edits its rows in a grid and adds rooms with its own "新增(N)": the typed
+// value goes into the current row's field, Alt+N adds the next room.
+void editRoomsAndAdd(rooms::claord &form, const QStringList &fields, const QStringList &typed,
+                     const QStringList &added)
+{
+    Table &t = form.table();
+    QStringList expected = rowsOf(t);
+    QTest::mouseClick(form.Sltbtn1->editcmd, Qt::LeftButton);
+    QCOMPARE(form.Sltbtn1->mode, 1);
+    const int column = t.fieldIndex(fields.first());
+    const QModelIndex cell = form.grid->model()->index(0, column);
+    QTest::mouseClick(form.grid->viewport(), Qt::LeftButton, {},
+                      form.grid->visualRect(cell).center());
+    form.grid->setFocus();
+    QTest::keyClicks(form.grid, typed.first().left(1));
+    QWidget *editor = QApplication::focusWidget();
+    QVERIFY(editor && editor != form.grid);
+    QTest::keyClicks(editor, typed.first().mid(1));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTRY_VERIFY(QApplication::focusWidget() == form.grid);
+    expected[0] = withFields(t, expected.at(0), {fields.first()}, {typed.first()});
+    QCOMPARE(rowsOf(t), expected);
+
+    QTest::keyClick(&form, Qt::Key_N, Qt::AltModifier);
+    QTRY_COMPARE(rowsOf(t).size(), expected.size() + 1);
+    QCOMPARE(form.Sltbtn1->mode, 0);
+    QCOMPARE(rowsOf(t).mid(0, expected.size()), expected);
+    QCOMPARE(t.rowAt(t.recordCount()).str(u"clano"), added.first());
+}
+
 void addRows(Database &db, const QString &table, const QStringList &fields,
              const QList<QStringList> &rows)
 {
@@ -157,6 +189,8 @@ void addFixtures(Database &db)
             {{u"0010001"_s, u"王一"_s, u"01"_s, u"1"_s},
              {u"1030001"_s, u"李二"_s, u"03"_s, u"2"_s},
              {u"0010002"_s, u"張三"_s, u"01"_s, u"1"_s}});
+    addRows(db, u"claord"_s, {u"schno"_s, u"clano"_s, u"st_no"_s, u"ed_no"_s},
+            {{u"10"_s, u"1001"_s, u"0010001"_s, u"0010002"_s}});
 }
 
 } // namespace
@@ -592,8 +626,11 @@ private Q_SLOTS:
               {u"regno"_s, u"p_name"_s},
               {u"1030009"_s, u"王大同"_s},
               {u"1030010"_s, u"陳美"_s}}},
+            {8, {u"學科試場座位安排視窗", false, {u"ed_no"_s}, {u"0010003"_s}, {u"1002"_s}}},
             {10, {u"合格判定", false, {}, {}, {}}},
             {32, {u"上傳資料", false, {u"S_OPCD"_s}, {u"AB12"_s}, {}}},
+            {34, {u"轉入讀卡成績檔視窗", true, {}, {}, {}}},
+            {35, {u"術科成績輸入作業視窗", false, {}, {}, {}}},
             {36, {u"成績單輸出列印選項", false, {}, {}, {}}},
             {39, {u"資料重整視窗", true, {}, {}, {}}},
             {40, {u"資料打包視窗", true, {}, {}, {}}},
@@ -674,7 +711,9 @@ private Q_SLOTS:
         QMdiSubWindow *sub = app.subWindowOf(screen);
         QVERIFY(sub);
         QCOMPARE(window.area()->activeSubWindow(), sub);
-        if (auto *form = qobject_cast<basform1 *>(screen)) {
+        if (auto *rooms = qobject_cast<rooms::claord *>(screen)) {
+            editRoomsAndAdd(*rooms, fields, typed, added);
+        } else if (auto *form = qobject_cast<basform1 *>(screen)) {
             editAndAdd(*form, fields, typed, added);
         } else if (auto *pubvar = qobject_cast<Pubvar *>(screen)) {
             pubvar->year()->setFocus();
