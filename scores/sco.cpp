@@ -14,6 +14,7 @@
 #include "data/database.h"
 #include "data/table.h"
 
+#include <QAbstractItemView>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -82,8 +83,16 @@ sco::sco(AppContext &ctx, QWidget *parent)
                                CodeChoice::FirstLine::Blank, this);
     m_trades = new CodeChoice(codeNames(ctx.db, u"kind"_s, u"k_no"_s, u"k_name"_s), m_trade, {},
                               CodeChoice::FirstLine::Blank, this);
-    m_schools->setMinimumContentsLength(14);
-    m_trades->setMinimumContentsLength(14);
+    // The box shows what was chosen, code and name; the drop-down beside it only opens the list,
+    // which is as wide as its longest line.
+    const int nameWidth = fontMetrics().horizontalAdvance(u"中"_s) * 18;
+    for (CodeChoice *choice : {m_schools, m_trades}) {
+        choice->setMinimumContentsLength(4);
+        choice->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        choice->view()->setMinimumWidth(nameWidth);
+    }
+    m_school->setMinimumWidth(nameWidth);
+    m_trade->setMinimumWidth(nameWidth);
     m_mark->setValidator(new UpperCaseValidator(QRegularExpression(u"[A-Z]?"_s), m_mark));
     m_mark->setMaxLength(1);
     m_mark->setMaximumWidth(m_mark->fontMetrics().horizontalAdvance(u"MM"_s) + 16);
