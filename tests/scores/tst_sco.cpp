@@ -2,6 +2,7 @@
 #include "common/controls/codechoice.h"
 #include "common/controls/seniorfilter.h"
 #include "common/controls/yearspinbox.h"
+#include "common/output/calibrationdialog.h"
 #include "common/output/report.h"
 #include "common/settings.h"
 #include "data/database.h"
@@ -444,10 +445,51 @@ private Q_SLOTS:
         VERIFY_DESKTOP(app.desktop);
     }
 
+    // "校正" places the layout of the format chosen, on the area chosen.
+    void calibrationOfTheChosenLayout_data()
+    {
+        QTest::addColumn<int>("format");
+        QTest::addColumn<int>("area");
+        QTest::addColumn<QString>("layout");
+        QTest::newRow("sheets, area 1") << 1 << 1 << u"sco2"_s;
+        QTest::newRow("sheets, area 4") << 1 << 4 << u"sco1"_s;
+        QTest::newRow("continuous") << 3 << 2 << u"lpsco"_s;
+        QTest::newRow("roster") << 4 << 2 << u"passlst"_s;
+    }
+    void calibrationOfTheChosenLayout()
+    {
+        QFETCH(int, format);
+        QFETCH(int, area);
+        QFETCH(QString, layout);
+        TestApp app;
+        auto *s = app.open<sco>(scoLine);
+        QVERIFY(s);
+        clickOption(s->formatGroup()->button(format));
+        clickOption(s->areaOption()->group()->button(area));
+        QString title;
+        QVERIFY(TestApp::whileModal<CalibrationDialog>(
+            [&] { QTest::mouseClick(s->calibrateButton(), Qt::LeftButton); },
+            [&](CalibrationDialog &d) {
+                title = d.windowTitle();
+                d.printCalibrationPage();
+            }));
+        QCOMPARE(title, u"印表機校正 - "_s + layout);
+        QCOMPARE(app.desktop.reports.size(), 1);
+        QCOMPARE(app.desktop.reports.first().layoutName, layout);
+        VERIFY_DESKTOP(app.desktop);
+    }
+
     // Through the screen as a user works it: a school from the drop-down, the roster, print;
-    // "結束" leaves the candidates whole.
+    // "結束" or the close box leaves the candidates whole.
+    void printFromTheScreen_data()
+    {
+        QTest::addColumn<bool>("closeBox");
+        QTest::newRow("結束") << false;
+        QTest::newRow("close box") << true;
+    }
     void printFromTheScreen()
     {
+        QFETCH(bool, closeBox);
         TestApp app;
         app.settings().gvaryear = 115;
         app.settings().gvararea = 3;
@@ -471,7 +513,10 @@ private Q_SLOTS:
         auto stu = app.db().open(u"studata1"_s);
         stu->setFilter([](const Row &r) { return r.str(u"p_schno") == u"02"_s; });
         stu->setOrder(u"excelprn"_s);
-        QTest::mouseClick(s->closeButton(), Qt::LeftButton);
+        if (closeBox)
+            app.clickCloseBox(s);
+        else
+            QTest::mouseClick(s->closeButton(), Qt::LeftButton);
         QTRY_VERIFY(app.modeless().isEmpty());
         verifyCandidatesLeftWhole(app);
         QCOMPARE(stu->str(u"regno"_s), u"0010001"_s);
