@@ -116,6 +116,29 @@ void BM_JudgeEveryCandidate(benchmark::State &state)
 }
 BENCHMARK(BM_JudgeEveryCandidate)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// "開始判定" as after the results came in: every p_sco cleared first (not timed), so each run
+// writes every candidate it judges.
+void BM_JudgeFromScratch(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    Table &stu = *f.db().open(u"studata1"_s);
+    const int sco = stu.fieldIndex(u"p_sco");
+    JudgeResult r;
+    for (auto _ : state) {
+        state.PauseTiming();
+        {
+            WriteBatch batch(stu);
+            for (int recno : stu.select())
+                stu.setValueAt(recno, sco, QVariant());
+        }
+        state.ResumeTiming();
+        r = judgeCandidates(f.db(), f.desktop, {true, Everybody});
+    }
+    state.counters["candidates"] = r.visited;
+    state.counters["written"] = r.changed;
+}
+BENCHMARK(BM_JudgeFromScratch)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // "成績總表" of the judgement over every candidate, laid out into pages.
 void BM_ScoreListOfAll(benchmark::State &state)
 {
