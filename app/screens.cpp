@@ -2,6 +2,7 @@
 
 #include "app/pubvar.h"
 #include "app/sorry.h"
+#include "certificates/screens.h"
 #include "common/screens.h"
 #include "registration/screens.h"
 #include "utilities/screens.h"
@@ -18,6 +19,7 @@ void registerAllScreens(ScreenRegistry &registry)
 {
     registerShellScreens(registry);
     registerRegistrationScreens(registry);
+    registerCertificateScreens(registry);
     registerUtilityScreens(registry);
 }
 
