@@ -1,6 +1,7 @@
 #include "certificates/screens.h"
 
 #include "certificates/lic.h"
+#include "certificates/licprn.h"
 #include "common/screens.h"
 
 namespace dorvane {
@@ -8,6 +9,7 @@ namespace dorvane {
 void registerCertificateScreens(ScreenRegistry &registry)
 {
     registry.add(ScreenId::lic, [](AppContext &c) { certificates::openlic(c); });
+    registry.add(ScreenId::licprn, [](AppContext &c) { certificates::openlicprn(c); });
 }
 
 } // namespace dorvane
