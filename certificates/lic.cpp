@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPalette>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -387,6 +388,10 @@ lic::lic(AppContext &ctx, QWidget *parent) : QWidget(parent), m_ctx(ctx)
 
     tradeBox = new QLineEdit;
     tradeBox->setReadOnly(true);
+    // Shown as the read-only box it is: the trade is chosen from the list beside it.
+    QPalette shown = tradeBox->palette();
+    shown.setColor(QPalette::Base, shown.color(QPalette::Window));
+    tradeBox->setPalette(shown);
     tradeBox->setMinimumWidth(fontMetrics().horizontalAdvance(u"00-00000-"_s) +
                               fontMetrics().horizontalAdvance(u'職') * 15);
     const QList<CodeName> items = codeNames(ctx.db, u"kind"_s, u"k_no"_s, u"k_5"_s);
@@ -411,7 +416,7 @@ lic::lic(AppContext &ctx, QWidget *parent) : QWidget(parent), m_ctx(ctx)
     tradeRow->addWidget(tradeBox, 1);
     tradeRow->addWidget(proposeButton);
     grid->addWidget(tradeLabel, 0, 0);
-    grid->addLayout(tradeRow, 0, 1, 1, 3);
+    grid->addLayout(tradeRow, 0, 1);
 
     nationalBox = new QLineEdit;
     nationalBox->setValidator(
@@ -426,10 +431,15 @@ lic::lic(AppContext &ctx, QWidget *parent) : QWidget(parent), m_ctx(ctx)
         setInputMethod(box, false);
         box->setFixedWidth(fontMetrics().horizontalAdvance(u"000000000"_s) + 16);
     }
+    // Each box right after its label: the area start follows the national one on its line.
+    auto *startRow = new QHBoxLayout;
+    startRow->addWidget(nationalBox);
+    startRow->addSpacing(24);
+    startRow->addWidget(fieldLabel(u"[地區證號起始碼]"_s, areaBox));
+    startRow->addWidget(areaBox);
+    startRow->addStretch(1);
     grid->addWidget(fieldLabel(u"[技術證總碼起始碼]"_s, nationalBox), 1, 0);
-    grid->addWidget(nationalBox, 1, 1);
-    grid->addWidget(fieldLabel(u"[地區證號起始碼]"_s, areaBox), 1, 2);
-    grid->addWidget(areaBox, 1, 3);
+    grid->addLayout(startRow, 1, 1);
 
     markBox = new QLineEdit(u"X"_s);
     markBox->setMaxLength(1);
@@ -440,8 +450,12 @@ lic::lic(AppContext &ctx, QWidget *parent) : QWidget(parent), m_ctx(ctx)
     continueBox = new QCheckBox(u"續編"_s);
     continueBox->setToolTip(u"只選擇尚未編碼的考生"_s);
     grid->addWidget(fieldLabel(u"[不領證記號]"_s, markBox), 2, 0);
-    grid->addWidget(markBox, 2, 1);
-    grid->addWidget(continueBox, 2, 2, 1, 2);
+    auto *markRow = new QHBoxLayout;
+    markRow->addWidget(markBox);
+    markRow->addSpacing(24);
+    markRow->addWidget(continueBox);
+    markRow->addStretch(1);
+    grid->addLayout(markRow, 2, 1);
 
     auto *typeBox = new QGroupBox(u"[檢定項別]"_s);
     auto *typeRow = new QHBoxLayout(typeBox);

@@ -259,7 +259,7 @@ licprn::licprn(AppContext &ctx, QWidget *parent) : QWidget(parent), m_ctx(ctx)
     codes->setColumnStretch(2, 1);
     outer->addLayout(codes);
 
-    auto *typeBox = new QGroupBox(u"檢定類別"_s);
+    auto *typeBox = new QGroupBox(u"[檢定項別]"_s);
     auto *typeRow = new QHBoxLayout(typeBox);
     typeGroup = new QButtonGroup(this);
     for (int type = 1; type <= 4; ++type) {
