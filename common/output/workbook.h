@@ -20,7 +20,8 @@ class Table;
 // of one sheet makes Sheet2 to Sheet7, in order, each a copy of the model as the template gave
 // it (fixed cells, column widths, row heights, merges, page set-up, rows repeated on every
 // page, column formulas). removeSheet() takes one away and removeUnusedSheets() every sheet
-// nothing was written into, so a report ends with exactly the sheets it used.
+// nothing was written into (a value or a border), so a report ends with exactly the sheets it
+// used.
 //
 // Column formulas: a template sheet may give formulas for whole columns (the template key
 // "columnFormulas"); the workbook writes them into every row the report filled from their first

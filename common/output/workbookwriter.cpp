@@ -382,6 +382,7 @@ public:
 Workbook::Impl::Impl() = default;
 Workbook::Impl::~Impl() = default;
 
+// Every member but the stream: a workbook's file has one writer.
 Workbook::Impl::Impl(const Impl &o)
     : templateName(o.templateName), outputName(o.outputName), fontName(o.fontName),
       fontSize(o.fontSize), sheets(o.sheets), model(o.model), active(o.active), styles(o.styles)
