@@ -1,7 +1,7 @@
 // The pass judgement and the score screen's prints on a large exam area: a judged folder of
 // 100,000 generated candidates. The judgement of every candidate (the browse and the questions
 // answered at once), the score list of all candidates laid out, the score sheets of the largest
-// school laid out, and that school's score workbook.
+// school laid out, and that school's score workbook written.
 //
 //   build-release/bin/bench_judge [--benchmark_filter=...]
 #include "app/startup.h"
@@ -163,6 +163,19 @@ void BM_ScoreSheetsOfASchool(benchmark::State &state)
     state.counters["pages"] = double(f.desktop.pages->pages.size());
 }
 BENCHMARK(BM_ScoreSheetsOfASchool)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// "成績總表(EXCEL)" of the largest school: a sheet per trade, saved into output/.
+void BM_WorkbookOfASchool(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    ScoOptions o = options(ScoreWorkbook);
+    o.school = f.largestSchool;
+    for (auto _ : state)
+        f.print(o);
+    state.counters["candidates"] = f.largestCount;
+    state.counters["workbooks"] = f.desktop.workbooks;
+}
+BENCHMARK(BM_WorkbookOfASchool)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

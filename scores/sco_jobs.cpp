@@ -423,11 +423,85 @@ CursorRows rosterLines(const Table &studata1)
 std::optional<Workbook> scoreWorkbook(Database &db, const QString &appDir, const Table &studata1,
                                       const ScoOptions &options)
 {
-    (void)db;
-    (void)appDir;
-    (void)studata1;
-    (void)options;
-    return std::nullopt;
+    const QList<int> rows = studata1.select();
+    if (rows.isEmpty())
+        return std::nullopt;
+
+    const ScoValues values(db, studata1, options);
+    const FieldRef regno = studata1.ref(u"regno");
+    const FieldRef name = studata1.ref(u"p_name");
+    const FieldRef id = studata1.ref(u"p_id");
+    const FieldRef bdate = studata1.ref(u"p_bdate");
+    const FieldRef cor = studata1.ref(u"p_cor");
+    const FieldRef schno = studata1.ref(u"p_schno");
+    const FieldRef kindno = studata1.ref(u"p_kindno");
+    const FieldRef sco1 = studata1.ref(u"p_sco1");
+    const FieldRef sco2 = studata1.ref(u"p_sco2");
+    const FieldRef sco = studata1.ref(u"p_sco");
+    const FieldRef licno = studata1.ref(u"p_licno");
+
+    Workbook wb = Workbook::fromTemplate(appDir, u"sco_r"_s);
+    const QString title = QString::number(options.year) + u"年度<"_s + areaName(options.area) +
+                          u">在校生丙級技術士檢定成績表"_s;
+
+    // Each trade has one sheet, named by its code. In number order the test type comes first, so
+    // a trade can come back after another: its rows go on where its sheet left off.
+    struct Sheet
+    {
+        QString name;
+        int next = 4;
+    };
+    QHash<QString, Sheet> sheets;
+    QString current;
+    Sheet *sheet = nullptr;
+    int made = 0;
+    for (int recno : rows) {
+        const Row row = studata1.rowAt(recno);
+        const QString trade = row.str(kindno);
+        if (!sheet || trade != current) {
+            auto it = sheets.find(trade);
+            if (it == sheets.end()) {
+                const QString model = u"Sheet"_s + QString::number(++made);
+                wb.selectSheet(model);
+                // A blank code names no sheet: it keeps the model's name.
+                const QString code = trade.trimmed();
+                const QString sheetName = code.isEmpty() ? model : code;
+                if (sheetName != model)
+                    wb.renameSheet(model, sheetName);
+                wb.setText(1, 1, title);
+                const QString school = row.str(schno);
+                wb.setText(2, 1, u"校名：<"_s + school + u">"_s + values.schoolName(school));
+                wb.setText(2, 5, u"職類：<"_s + trade + u">"_s + values.tradeName(trade));
+                it = sheets.insert(trade, Sheet{sheetName, 4});
+            } else {
+                wb.selectSheet(it->name);
+            }
+            sheet = &it.value();
+            current = trade;
+        }
+        const int line = sheet->next++;
+        const QString number = row.str(regno);
+        wb.setText(line, 1, number);
+        wb.setText(line, 2, row.str(name));
+        wb.setText(line, 3, row.str(id));
+        wb.setText(line, 4, RocDate::format(row.date(bdate)));
+        wb.setText(line, 5, Fd_Cor(row.str(cor)));
+        wb.setText(line, 6, values.classText(row));
+        const QVariant written = writtenResult(number, row.num(sco1));
+        if (written.typeId() == QMetaType::Double)
+            wb.setNumber(line, 7, written.toDouble());
+        else
+            wb.setText(line, 7, written.toString());
+        wb.setText(line, 8, practicalResult(number, row.integer(sco2)));
+        wb.setText(line, 9, judgementResult(row.integer(sco)));
+        const QString certificate = row.str(licno).trimmed();
+        if (!certificate.isEmpty())
+            wb.setText(line, 10, certificate);
+    }
+    // An installation's template may hold more sheets than this school has trades.
+    wb.removeUnusedSheets();
+    wb.selectSheet(wb.sheetNames().first());
+    return wb;
 }
 
 // ---------------------------------------------------------------------------------------------

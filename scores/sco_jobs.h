@@ -98,7 +98,10 @@ private:
 // candidate; the last line's empty slots are empty texts.
 CursorRows rosterLines(const Table &studata1);
 
-// Format 5: the selected candidates' results from the template sco_r, a sheet per trade.
+// Format 5: the selected candidates' results from the template sco_r, in the table's order, a
+// sheet per trade named by its code (a blank code keeps the sheet's "Sheet"+N), each with the
+// title, the school and the trade in rows 1-2 and a candidate a row from row 4. A trade met
+// again after another goes on in its own sheet at its next row; sheets left unused are removed.
 // Nothing when no candidate is selected.
 std::optional<Workbook> scoreWorkbook(Database &db, const QString &appDir, const Table &studata1,
                                       const ScoOptions &options);

@@ -4,6 +4,7 @@
 #include "common/controls/yearspinbox.h"
 #include "common/output/calibrationdialog.h"
 #include "common/output/report.h"
+#include "common/output/spreadsheetreader.h"
 #include "common/settings.h"
 #include "data/database.h"
 #include "data/table.h"
@@ -13,6 +14,7 @@
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QDir>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -75,7 +77,7 @@ void addCandidates(Database &db, const QList<Candidate> &candidates)
         stu->setStr(u"mark"_s, c.mark);
         if (!c.senior.isEmpty())
             stu->setNum(u"senior"_s, c.senior.toInt());
-        stu->setStr(u"p_cor"_s, u"1"_s);
+        stu->setStr(u"p_cor"_s, u"D"_s);
         stu->setStr(u"p_deptno"_s, u"301"_s);
         stu->setNum(u"p_grade"_s, 3);
         stu->setStr(u"p_class"_s, u"忠"_s);
@@ -411,6 +413,87 @@ private Q_SLOTS:
               u"考生1"_s, u"0010023"_s, u"考生23"_s, u"合格人數共 23 人"_s})
             QVERIFY2(text.contains(t), qPrintable(t + u"\n"_s + text));
         QVERIFY(!text.contains(u"落榜者"_s));
+        VERIFY_DESKTOP(app.desktop);
+    }
+
+    // "成績總表(EXCEL)": one school, a sheet per trade, read back from the file handed over.
+    void schoolWorkbook_data()
+    {
+        QTest::addColumn<bool>("byRegno");
+        QTest::newRow("number order: the trades interleave") << true;
+        QTest::newRow("print order") << false;
+    }
+    void schoolWorkbook()
+    {
+        QFETCH(bool, byRegno);
+        TestApp app;
+        addCodes(app.db());
+        addCandidates(app.db(),
+                      {{u"2010001"_s, u"01"_s, u"01"_s, 3, u""_s, u"0"_s, 77, 1, 1, u"林美麗"_s},
+                       {u"0020001"_s, u"01"_s, u"02"_s, 1, u""_s, u"0"_s, 61, 2, 2, u"張三"_s},
+                       {u"0010001"_s, u"01"_s, u"01"_s, 1, u""_s, u"0"_s, 75.5, 1, 1},
+                       {u"1010001"_s, u"01"_s, u"01"_s, 2, u""_s, u"0"_s, 58, 0, 2, u"陳大文"_s},
+                       {u"0010002"_s, u"01"_s, u"01"_s, 1, u""_s, u"0"_s, -1, 3, 2, u"歐陽娜娜"_s},
+                       {u"0010003"_s, u"02"_s, u"01"_s, 1, u""_s, u"0"_s, 90, 1, 1, u"他校生"_s}});
+        auto stu = app.db().open(u"studata1"_s);
+        stu->go(3);
+        stu->setStr(u"p_licno"_s, u"123000001"_s);
+        ScoOptions o = baseOptions();
+        o.format = ScoreWorkbook;
+        o.school = u"01市立松山高工"_s;
+        o.byRegno = byRegno;
+        print(app, o);
+        QCOMPARE(app.desktop.messages.size(), 0);
+        QCOMPARE(app.desktop.workbooks.size(), 1);
+        const QString path = app.desktop.workbooks.first();
+        QVERIFY(path.startsWith(app.path(u"output/sco_r"_s)));
+        QCOMPARE(xlsxSheetNames(path), (QStringList{u"01"_s, u"02"_s}));
+
+        const XlsxSheet first = readXlsxSheet(path, u"01"_s);
+        QCOMPARE(first.text(1, 1), u"115年度<花東區>在校生丙級技術士檢定成績表"_s);
+        QCOMPARE(first.text(2, 1), u"校名：<01>市立松山高工"_s);
+        QCOMPARE(first.text(2, 5), u"職類：<01>機械加工"_s);
+        QCOMPARE(first.text(3, 1), u"准考證號碼"_s);
+        const QList<QStringList> rows = {
+            {u"0010001"_s, u"王小明"_s, u"A123456789"_s, u"98/03/07"_s, u"實技"_s,
+             u"機械工程實用三忠"_s, u"75.5"_s, u"及格"_s, u"合格"_s, u"123000001"_s},
+            {u"0010002"_s, u"歐陽娜娜"_s, u"A123456789"_s, u"98/03/07"_s, u"實技"_s,
+             u"機械工程實用三忠"_s, u"缺考"_s, u"缺考"_s, u"不合格"_s, u""_s},
+            {u"1010001"_s, u"陳大文"_s, u"A123456789"_s, u"98/03/07"_s, u"實技"_s,
+             u"機械工程實用三忠"_s, u"58"_s, u"免術科"_s, u"不合格"_s, u""_s},
+            {u"2010001"_s, u"林美麗"_s, u"A123456789"_s, u"98/03/07"_s, u"實技"_s,
+             u"機械工程實用三忠"_s, u"免學科"_s, u"及格"_s, u"合格"_s, u""_s},
+        };
+        for (int i = 0; i < rows.size(); ++i) {
+            for (int c = 0; c < rows.at(i).size(); ++c)
+                QCOMPARE(first.text(4 + i, c + 1), rows.at(i).at(c));
+        }
+        QCOMPARE(first.text(8, 1), QString());
+
+        const XlsxSheet second = readXlsxSheet(path, u"02"_s);
+        QCOMPARE(second.text(1, 1), u"115年度<花東區>在校生丙級技術士檢定成績表"_s);
+        QCOMPARE(second.text(2, 5), u"職類：<02>電腦修護"_s);
+        QCOMPARE(second.text(3, 10), u"技術士證號"_s);
+        QCOMPARE(second.text(4, 1), u"0020001"_s);
+        QCOMPARE(second.text(4, 8), u"不及格"_s);
+        QCOMPARE(second.text(5, 1), QString());
+        verifyCandidatesLeftWhole(app);
+        VERIFY_DESKTOP(app.desktop);
+    }
+
+    void schoolWorkbookOfNobody()
+    {
+        TestApp app;
+        addCodes(app.db());
+        addCandidates(app.db(), sample());
+        ScoOptions o = baseOptions();
+        o.format = ScoreWorkbook;
+        o.school = u"09"_s;
+        print(app, o);
+        QCOMPARE(app.desktop.messageTexts(), QStringList{u"沒有符合條件的考生資料"_s});
+        QVERIFY(app.desktop.workbooks.isEmpty());
+        QVERIFY(QDir(app.path(u"output"_s)).entryList(QDir::Files).isEmpty());
+        verifyCandidatesLeftWhole(app);
         VERIFY_DESKTOP(app.desktop);
     }
 
