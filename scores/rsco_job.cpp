@@ -323,6 +323,7 @@ RscoPrint fillRsco(Database &db, const RscoOptions &o)
 
     RscoPrint print;
     print.rsco = rsco;
+    print.cutShort = card->truncationNote();
     Table &out = *rsco;
     out.zap();
     struct Copied
@@ -438,6 +439,8 @@ void printRsco(Database &db, Desktop &desktop, const QString &appDir, const Sett
                const RscoOptions &options)
 {
     const RscoPrint print = fillRsco(db, options);
+    if (!print.cutShort.isEmpty())
+        desktop.message(print.cutShort, MsgIcon::Warning);
     printReport(desktop, appDir, settings, u"rsco"_s, *print.rsco, rscoValues(print, options),
                 ReportDest::Preview);
 }

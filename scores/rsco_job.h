@@ -57,7 +57,8 @@ struct RscoPrint
 {
     std::shared_ptr<Table> rsco;
     QList<RscoSheet> sheets;
-    int found = 0; // candidates with a card row
+    int found = 0;    // candidates with a card row
+    QString cutShort; // the table layer's note when the card file was cut short
 };
 
 // The print's rows. Refusals throw Error before rsco is touched, so it keeps the rows of the
@@ -75,7 +76,8 @@ RscoPrint fillRsco(Database &db, const RscoOptions &options);
 // cardNote says when the candidate has no card row.
 NamedValues rscoValues(const RscoPrint &print, const RscoOptions &options);
 
-// The print: rsco filled and its sheets handed to the desktop as a preview.
+// The print: rsco filled and its sheets handed to the desktop as a preview; a card file cut
+// short is told first, since its missing rows print as candidates without a card row.
 void printRsco(Database &db, Desktop &desktop, const QString &appDir, const Settings &settings,
                const RscoOptions &options);
 

@@ -231,6 +231,7 @@ private Q_SLOTS:
     void sheet();
     void refused_data();
     void refused();
+    void cardFileCutShort();
     void years_data();
     void years();
     void onlyRscoChanges();
@@ -271,6 +272,7 @@ void TestRsco::chosen()
     writeCards(app);
     writeKey(app);
     auto stu = app.db().open(u"studata1"_s);
+    QVERIFY(stu->go(4));
     if (filtered)
         stu->setFilter([](const Row &r) { return r.str(u"p_kindno") == u"03"; }, u"美容"_s);
 
@@ -476,6 +478,28 @@ void TestRsco::refused()
     QCOMPARE(app.desktop.lastMessage().title, u"訊息視窗"_s);
     QVERIFY(app.desktop.reports.isEmpty());
     QCOMPARE(rscoRows(app), before);
+    VERIFY_DESKTOP(app.desktop);
+}
+
+// A card file that lost its last rows is printed with what it has, and the user is told.
+void TestRsco::cardFileCutShort()
+{
+    TestApp app;
+    candidates(app);
+    writeKey(app);
+    const QString card = app.path(u"data/card115.dbf"_s);
+    writeTable(card, cardFields(),
+               {cardRow(u"0010001"_s, 70.0, key01.left(50)), cardRow(u"0010002"_s, 80.0)});
+    QFile f(card);
+    QVERIFY(f.resize(f.size() - 60));
+
+    QVERIFY(print(app, {u"0010001"_s, u"0010002"_s}));
+    QCOMPARE(app.desktop.messageTexts(),
+             QStringList{u"資料檔 %1 不完整：檔頭記載 2 筆記錄，只讀到完整的 1 筆"_s.arg(card)});
+    QCOMPARE(app.desktop.lastMessage().icon, MsgIcon::Warning);
+    QCOMPARE(rscoRows(app),
+             (QStringList{u"0010001|王一|70.0|"_s + key01.left(50), u"0010002|李二||"_s}));
+    QCOMPARE(app.desktop.reports.size(), 1);
     VERIFY_DESKTOP(app.desktop);
 }
 
