@@ -271,12 +271,20 @@ void TestRsco::chosen()
     candidates(app);
     writeCards(app);
     writeKey(app);
+    // Each print is the second one: rsco holds only its own rows.
+    QVERIFY(print(app, {u"0030001"_s}));
+    QCOMPARE(rscoRows(app), QStringList{u"0030001|林美|88.0|"_s + key03.left(50)});
+    app.desktop.clearRecords();
+
     auto stu = app.db().open(u"studata1"_s);
     QVERIFY(stu->go(4));
     if (filtered)
         stu->setFilter([](const Row &r) { return r.str(u"p_kindno") == u"03"; }, u"美容"_s);
-
-    QVERIFY(print(app, typed));
+    QVERIFY(print(app, typed, [&](rsco &) {
+        // The print leaves the candidate screen's filter and row alone while it is open.
+        QCOMPARE(stu->hasFilter(), filtered);
+        QCOMPARE(stu->recno(), 4);
+    }));
     QCOMPARE(app.desktop.messageTexts(), QStringList());
     QCOMPARE(rscoRows(app), rows);
     QCOMPARE(app.desktop.reports.size(), 1);
