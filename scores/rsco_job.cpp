@@ -291,6 +291,7 @@ RscoPrint fillRsco(Database &db, const RscoOptions &o)
 
     // The candidates' numbers as the card file holds them; the file is walked once.
     const FieldRef regno = stu.ref(u"regno");
+    const FieldRef school = stu.ref(u"p_schno");
     QHash<QByteArray, QList<int>> wanted; // number -> places in `chosen`
     for (int i = 0; i < chosen.size(); ++i) {
         const QString number = stu.rowAt(chosen.at(i)).str(regno);
@@ -353,7 +354,7 @@ RscoPrint fillRsco(Database &db, const RscoOptions &o)
             RscoSheet sheet;
             const QString number = candidate.str(regno);
             sheet.trade = trades.value(number.mid(1, 2), notFoundName());
-            sheet.school = schools.value(candidate.str(u"p_schno"), notFoundName());
+            sheet.school = schools.value(candidate.str(school), notFoundName());
             sheet.found = values.at(i).has_value();
             const QString key = keys.value(number.mid(1, 2));
             CardValues c;
