@@ -1,6 +1,7 @@
 #include "scores/screens.h"
 
 #include "common/screens.h"
+#include "scores/rsco.h"
 #include "scores/sco2in1.h"
 #include "scores/scopost.h"
 
@@ -10,6 +11,8 @@ void registerScoreScreens(ScreenRegistry &registry)
 {
     registry.add(ScreenId::scopost, [](AppContext &c) { scores::openscopost(c); });
     registry.add(ScreenId::sco2in1, [](AppContext &c) { scores::opensco2in1(c); });
+
+    registry.add(ScreenId::rsco, [](AppContext &c) { scores::openrsco(c); });
 }
 
 } // namespace dorvane
