@@ -829,6 +829,34 @@ private Q_SLOTS:
         }
     }
 
+    // A screen that would like more room than the area has (the command window on a screen of
+    // 768 lines, here an area lower still, as the test's fonts are smaller) opens inside the
+    // area, its buttons in sight, instead of hanging out of it.
+    void largeScreenFitsASmallArea()
+    {
+        TestApp app;
+        MainWindow &window = app.window();
+        window.showNormal();
+        window.setGeometry(0, 0, 1024, 560);
+        QTRY_VERIFY(window.area()->viewport()->height() <= 560);
+        QWidget *screen = app.open(42);
+        QVERIFY(screen);
+        const QRect sub = app.subWindowOf(screen)->geometry();
+        const QRect room = window.area()->viewport()->rect();
+        QVERIFY2(room.contains(sub), qPrintable(u"%1,%2 %3x%4 in %5x%6"_s.arg(sub.x())
+                                                    .arg(sub.y())
+                                                    .arg(sub.width())
+                                                    .arg(sub.height())
+                                                    .arg(room.width())
+                                                    .arg(room.height())));
+        for (QAbstractButton *b : screen->findChildren<QAbstractButton *>()) {
+            if (!b->isVisible() || b->size().isEmpty())
+                continue;
+            const QRect onArea(b->mapTo(window.area()->viewport(), QPoint()), b->size());
+            QVERIFY2(room.contains(onArea), qPrintable(b->text() + b->toolTip()));
+        }
+    }
+
     // Two screens open one after the other both find room beside the menu, neither covering
     // the other; when both are closed the menu is back in the middle.
     void screensOpenSideBySide()
