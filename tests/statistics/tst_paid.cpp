@@ -1,0 +1,168 @@
+// "報名人數統計表列印": the fee counts of the web registration's fee file by trade, for all
+// schools together and school by school, and "核對繳費" against the candidates.
+
+#include "common/controls/yearspinbox.h"
+#include "common/output/spreadsheetreader.h"
+#include "common/settings.h"
+#include "data/database.h"
+#include "data/table.h"
+#include "statistics/paid.h"
+#include "tests/support/feefixture.h"
+#include "tests/support/testapp.h"
+
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QPushButton>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using namespace dorvane;
+using namespace dorvane::testing;
+using dorvane::statistics::paid;
+
+namespace {
+
+constexpr int paidLine = 26;
+
+// A sheet's cells as the user sees them, without the empty cells at the end of a row and the
+// empty rows at the end.
+QList<QStringList> shown(const QString &path, const QString &sheet)
+{
+    QList<QStringList> rows = readXlsxSheet(path, sheet).cells;
+    for (QStringList &r : rows) {
+        while (!r.isEmpty() && r.last().isEmpty())
+            r.removeLast();
+    }
+    while (!rows.isEmpty() && rows.last().isEmpty())
+        rows.removeLast();
+    return rows;
+}
+
+QList<QStringList> split(const QStringList &rows)
+{
+    QList<QStringList> out;
+    for (const QString &r : rows)
+        out << (r.isEmpty() ? QStringList{} : r.split(u'|'));
+    return out;
+}
+
+// The template's headings in rows 2 and 3.
+const QStringList headings = {
+    u"職類名稱|全測||免術||免學||免學術"_s,
+    u"|最高年級|一般年級|最高年級|一般年級|最高年級|一般年級|最高年級|一般年級"_s};
+
+} // namespace
+
+class TestPaid : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void screenStartsAtAll()
+    {
+        TestApp app;
+        auto *s = app.open<paid>(paidLine);
+        QVERIFY(s);
+        QCOMPARE(s->windowTitle(), u"報名人數統計表列印"_s);
+        QVERIFY(!s->seniorFilter());
+        QCOMPARE(s->byGroup()->checkedButton()->text(), u"全部"_s);
+        QCOMPARE(s->byGroup()->button(2)->text(), u"學校區別"_s);
+        QCOMPARE(s->byGroup()->button(3)->text(), u"職類區別"_s);
+        QVERIFY(!s->byGroup()->button(3)->isEnabled());
+        QCOMPARE(s->checkButton()->text(), u"核對繳費(&C)"_s);
+        VERIFY_DESKTOP(app.desktop);
+    }
+
+    // All schools together: the year in digits as it is, a row for each trade with a count,
+    // the counts of a flag other than 1 left out, the second both-exempt count in column I.
+    void allSchoolsTogether()
+    {
+        TestApp app;
+        app.settings().gvaryear = 115;
+        addSchools(app.db(), {u"01 市立大安高工"_s, u"02 市立松山工農"_s});
+        addTrades(app.db(), {u"01 電腦軟體應用"_s, u"02 會計事務"_s, u"04 美容"_s});
+        writeFeeFile(app.db(), 4,
+                     {u"01 01=1:3,0,1,0,2,0,0,5 02=0:9,9 04=1:0,0,0,0,0,0,0,0"_s,
+                      u"02 01=1:1,1,1,1,1,1,1,1 02=1:0,4 03=1:2"_s});
+        auto *s = app.open<paid>(paidLine);
+        QVERIFY(s);
+        QTest::mouseClick(s->printButton(), Qt::LeftButton);
+        QCOMPARE(app.desktop.workbooks.size(), 1);
+        const QString path = app.desktop.workbooks.first();
+        QCOMPARE(xlsxSheetNames(path), QStringList{u"Sheet1"_s});
+        QList<QStringList> expected =
+            split({u"115學年度台北市在校生丙級技術士檢定 <報名人數統計表>"_s});
+        expected << split(headings);
+        // Trade 03 has no name in the trade table: its column A stays empty.
+        expected << split({u"01電腦軟體應用|4|3|1|1|2|1|1|6"_s, u"02會計事務|0|0|4|0|0|0|0|0"_s,
+                           u"|2|0|0|0|0|0|0|0"_s});
+        QCOMPARE(shown(path, u"Sheet1"_s), expected);
+        QVERIFY(app.desktop.messages.isEmpty());
+        VERIFY_DESKTOP(app.desktop);
+    }
+
+    void aFeeFileThatFailsItsChecksGivesNoWorkbook()
+    {
+        TestApp app;
+        addTrades(app.db(), {u"01 電腦軟體應用"_s});
+        writeFeeFile(app.db(), 1, {u"01 01=1:\"00a3\""_s});
+        auto *s = app.open<paid>(paidLine);
+        QVERIFY(s);
+        QTest::mouseClick(s->printButton(), Qt::LeftButton);
+        QVERIFY(app.desktop.workbooks.isEmpty());
+        QCOMPARE(app.desktop.messageTexts(),
+                 QStringList{
+                     u"paid.dbf 第 1 筆的 n01 第 1 到 4 字「00a3」不是四位數字，沒有產生統計表"_s});
+        VERIFY_DESKTOP(app.desktop);
+    }
+
+    // "核對繳費": fee counts of both groups against the candidates, the differences only.
+    void checkAgainstTheCandidates_data()
+    {
+        QTest::addColumn<QStringList>("candidates"); // school, trade, p_012
+        QTest::addColumn<QStringList>("differences");
+        QTest::newRow("all agree")
+            << QStringList{u"01 01 1"_s, u"01 01 1"_s, u"01 01 2"_s, u"02 01 1"_s} << QStringList{};
+        QTest::newRow("some differ")
+            << QStringList{u"01 01 1"_s, u"01 01 2"_s, u"01 01 2"_s, u"03 01 4"_s}
+            << QStringList{u"01市立大安高工|01電腦軟體應用|全測|2|1|-1"_s,
+                           u"01市立大安高工|01電腦軟體應用|免術|1|2|1"_s,
+                           u"02市立松山工農|01電腦軟體應用|全測|1|0|-1"_s,
+                           u"03|01電腦軟體應用|免學術|0|1|1"_s};
+    }
+    void checkAgainstTheCandidates()
+    {
+        QFETCH(QStringList, candidates);
+        QFETCH(QStringList, differences);
+        TestApp app;
+        addSchools(app.db(), {u"01 市立大安高工"_s, u"02 市立松山工農"_s});
+        addTrades(app.db(), {u"01 電腦軟體應用"_s});
+        writeFeeFile(app.db(), 1, {u"01 01=1:1,0,0,0,1,1"_s, u"02 01=1:0,0,0,0,1"_s});
+        {
+            auto stu = app.db().open(u"studata1"_s);
+            for (const QString &c : candidates) {
+                const QStringList f = c.split(u' ');
+                stu->appendBlank();
+                stu->setStr(u"p_schno", f[0]);
+                stu->setStr(u"p_kindno", f[1]);
+                stu->setNum(u"p_012", f[2].toInt());
+            }
+        }
+        auto *s = app.open<paid>(paidLine);
+        QVERIFY(s);
+        QTest::mouseClick(s->checkButton(), Qt::LeftButton);
+        if (differences.isEmpty()) {
+            QCOMPARE(app.desktop.messageTexts(), QStringList{u"繳費人數與考生資料相符"_s});
+            QVERIFY(app.desktop.workbooks.isEmpty());
+        } else {
+            QVERIFY(app.desktop.messages.isEmpty());
+            QCOMPARE(app.desktop.workbooks.size(), 1);
+            QList<QStringList> expected = split({u"學校|職類|報考類別|繳費人數|考生人數|差額"_s});
+            expected << split(differences);
+            QCOMPARE(shown(app.desktop.workbooks.first(), {}), expected);
+        }
+        VERIFY_DESKTOP(app.desktop);
+    }
+};
+
+QTEST_MAIN(TestPaid)
+#include "tst_paid.moc"
