@@ -152,27 +152,30 @@ void printRegLabels(AppContext &ctx, const LabelOptions &options)
                                            options.to.trimmed() + u" 號之間沒有任何號碼"_s);
         return;
     }
-    QHash<QString, QString> schools;
-    Database &db = ctx.db;
-    const QString year = QString::number(options.title.year);
-    const QString area = options.title.areaName;
-    printReport(
-        ctx.desktop, ctx.appDir, ctx.settings, u"reglab"_s, *reglab,
-        [&db, &schools, year, area](const QString &name, const Row &row) -> QVariant {
-            if (name == u"school") {
-                const QString code = row.str(u"schno").trimmed();
-                auto it = schools.find(code);
-                if (it == schools.end())
-                    it = schools.insert(code, fd_sch(db, code));
-                return *it;
-            }
-            if (name == u"year")
-                return year;
-            if (name == u"area")
-                return area;
-            return {};
-        },
-        ReportDest::Preview);
+    printReport(ctx.desktop, ctx.appDir, ctx.settings, u"reglab"_s, *reglab,
+                regLabelValues(ctx.db, options.title), ReportDest::Preview);
+}
+
+NamedValues regLabelValues(Database &db, const AutonumTitle &title)
+{
+    // A run of labels names the same few schools thousands of times.
+    auto schools = std::make_shared<QHash<QString, QString>>();
+    const QString year = QString::number(title.year);
+    const QString area = title.areaName;
+    return [&db, schools, year, area](const QString &name, const Row &row) -> QVariant {
+        if (name == u"school") {
+            const QString code = row.str(u"schno").trimmed();
+            auto it = schools->find(code);
+            if (it == schools->end())
+                it = schools->insert(code, fd_sch(db, code));
+            return *it;
+        }
+        if (name == u"year")
+            return year;
+        if (name == u"area")
+            return area;
+        return {};
+    };
 }
 
 // --- The two count sheets ----------------------------------------------------------------

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/output/report.h"
 #include "common/output/workbook.h"
 #include "common/progress.h"
 
@@ -50,6 +51,8 @@ struct LabelOptions
     AutonumTitle title;
 };
 void printRegLabels(AppContext &ctx, const LabelOptions &options);
+// What the label layout shows beside the number: "school" (by fd_sch), "year" and "area".
+NamedValues regLabelValues(Database &db, const AutonumTitle &title);
 
 // The two count sheets of reglab on "paid_sch.xlt": a sheet for every school from 01 to the
 // highest school code, or for every trade that has numbers. With no number in reglab the user
