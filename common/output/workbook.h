@@ -13,12 +13,28 @@ class Table;
 // A workbook built in memory and written as .xlsx. It starts from a template of the
 // application folder ("mirva1.xlt" is read from appDir/mirva1.xlt.json), whose sheets are named
 // "Sheet1", "Sheet2", ...; cells are addressed with row and column from 1, as callers count.
+//
+// Sheets beyond the template's: the template's first sheet is the model of every sheet a report
+// asks for beyond those the template has. selectSheet(u"Sheet7") (or addSheet()) on a template
+// of one sheet makes Sheet2 to Sheet7, in order, each a copy of the model as the template gave
+// it (fixed cells, column widths, row heights, merges, page set-up, rows repeated on every
+// page, column formulas). removeSheet() takes one away and removeUnusedSheets() every sheet
+// nothing was written into, so a report ends with exactly the sheets it used.
+//
+// Column formulas: a template sheet may give formulas for whole columns (the template key
+// "columnFormulas"); the workbook writes them into every row the report filled from their first
+// row down (a row is filled when the caller wrote a text, number or formula into it), with
+// their values stored beside them, so programs that do not recalculate on opening show them.
 class Workbook
 {
 public:
     // Throws Error(Missing/Malformed) with a message naming the template file.
     static Workbook fromTemplate(const QString &appDir, const QString &templateName);
-    Workbook(); // one empty sheet "Sheet1"
+    // A template file at any path, for a screen on which the user picks it: "x.xlt.json" (a
+    // path ending in ".xlt" stands for the ".xlt.json" beside it when only that exists).
+    // Throws Error(Missing/Malformed) naming the file.
+    static Workbook fromTemplateFile(const QString &path);
+    Workbook(); // one empty sheet "Sheet1", the model of any further sheet
     Workbook(const Workbook &);
     Workbook(Workbook &&) noexcept;
     Workbook &operator=(const Workbook &);
@@ -34,13 +50,24 @@ public:
     double fontSize() const;
 
     QStringList sheetNames() const;
+    bool hasSheet(const QString &name) const;
     void renameSheet(const QString &from, const QString &to);
-    void selectSheet(const QString &name); // becomes the active sheet for the cell calls
+    // Becomes the active sheet for the cell calls; "Sheet"+N beyond the sheets there are is
+    // made from the model (see above). Throws Error(Missing) for any other name it lacks.
+    void selectSheet(const QString &name);
     QString activeSheet() const;
+    // Appends a copy of the model named `name`, or "Sheet" + its place, and returns the name.
+    QString addSheet(const QString &name = {});
+    // Throws Error(Missing) for a sheet it lacks, Error(BadValue) for the only sheet left. The
+    // active sheet, when it goes, becomes the one before it.
+    void removeSheet(const QString &name);
+    // Removes every sheet that no cell was written into (the model's fixed cells do not
+    // count); a workbook with none written keeps its first. Returns how many went.
+    int removeUnusedSheets();
 
     void setText(int row, int col, const QString &text);
     void setNumber(int row, int col, double value);
-    // "=SUM(R[-3]C:R[-1]C)": relative R1C1, written as its A1 form.
+    // "=SUM(R[-3]C:R[-1]C)": relative R1C1, written as its A1 form with its value.
     void setFormulaR1C1(int row, int col, const QString &formula);
     // Top edge of cells A to C (or the given columns) of one row.
     void topBorder(int row, int firstCol = 1, int lastCol = 3);
@@ -56,7 +83,8 @@ public:
     QList<int> pageBreaks() const; // of the active sheet, rows in ascending order
     void copyRows(int firstRow, int lastRow, int toRow);
 
-    // What was set, for callers and tests: QString, double, or the formula text ("=SUM(A1:A3)").
+    // What was set, for callers and tests: QString, double, or the formula text ("=SUM(A1:A3)"),
+    // a column formula's included.
     QVariant cell(int row, int col) const;
     QVariant cell(const QString &sheet, int row, int col) const;
     int lastRow() const;               // of the active sheet, 0 when empty
@@ -73,7 +101,7 @@ public:
     // Never replaces a file: a name already taken gets "-2", "-3", ... before ".xlsx".
     QString saveToOutput(const QString &appDir) const;
 
-    struct Impl; // the writer in workbook.cpp reads it
+    struct Impl; // the writer in workbookwriter.cpp reads it
 
 private:
     void writeFile(const QString &path, const QString &shownAs) const;

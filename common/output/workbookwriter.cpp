@@ -11,7 +11,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 
 #include <xlsxwriter.h>
 
@@ -170,99 +169,117 @@ private:
             check(worksheet_set_h_pagebreaks(ws, breaks.data()));
         }
 
-        const int rowCount = std::max(int(sheet.rows.size()),
-                                      sheet.heights.empty() ? 0 : sheet.heights.rbegin()->first);
-        QByteArray utf8;
+        const int rowCount =
+            std::max(sheet.endRow(), sheet.heights.empty() ? 0 : sheet.heights.rbegin()->first);
+        SheetValues values(sheet);
         for (int r = 1; r <= rowCount; ++r) {
             const lxw_row_t row = lxw_row_t(r - 1);
             const auto h = sheet.heights.find(r);
             if (h != sheet.heights.end())
                 check(worksheet_set_row(ws, row, h->second, nullptr));
-            if (r > int(sheet.rows.size()))
+            const RowCells *cells = sheet.row(r);
+            if (!cells)
                 continue;
-            const auto &cells = sheet.rows[size_t(r - 1)];
-            for (size_t c = 0; c < cells.size(); ++c) {
-                const Cell &cell = cells[c];
-                const lxw_col_t col = lxw_col_t(c);
-                lxw_format *f = cell.style == 0 ? plain : format(cell.style);
+            // The row's cells and its column formulas, in column order; a formula in a column
+            // where the row has a cell (a border only, say) is written with that cell's style.
+            auto formulas = sheet.columnFormulas.cbegin();
+            auto nextFormula = [&](int beforeCol) -> const ColumnFormula * {
+                while (formulas != sheet.columnFormulas.cend()) {
+                    const ColumnFormula &f = *formulas;
+                    if (f.col >= beforeCol)
+                        return nullptr;
+                    ++formulas;
+                    if (!cells->find(f.col) && sheet.columnFormulaAt(r, f.col) == &f)
+                        return &f;
+                }
+                return nullptr;
+            };
+            for (const Cell &cell : cells->cells) {
+                while (const ColumnFormula *f = nextFormula(cell.col))
+                    writeColumnFormula(ws, values, r, *f);
+                const lxw_col_t col = lxw_col_t(cell.col - 1);
+                lxw_format *fmt = cell.style == 0 ? plain : format(cell.style);
                 switch (cell.kind) {
                 case Cell::Empty:
-                    if (cell.style != 0)
-                        check(worksheet_write_blank(ws, row, col, f));
+                    if (const ColumnFormula *f = sheet.columnFormulaAt(r, cell.col))
+                        writeFormula(ws, r, cell.col, fmt, r1c1ToA1(f->formula, r, cell.col),
+                                     values);
+                    else if (cell.style != 0)
+                        check(worksheet_write_blank(ws, row, col, fmt));
                     break;
                 case Cell::Text:
-                    utf8 = cell.text.toUtf8();
-                    check(worksheet_write_string(ws, row, col, utf8.constData(), f));
+                    writeText(ws, row, col, sheet.text(cell), fmt);
                     break;
                 case Cell::Number:
-                    check(worksheet_write_number(ws, row, col, cell.number, f));
+                    check(worksheet_write_number(ws, row, col, cell.number, fmt));
                     break;
                 case Cell::Formula:
-                    utf8 = cell.text.toUtf8();
-                    check(worksheet_write_formula_num(ws, row, col, utf8.constData(), f,
-                                                      cachedValue(sheet, cell.text, 0)));
+                    writeFormula(ws, r, cell.col, fmt, sheet.text(cell).toString(), values);
                     break;
                 }
             }
+            while (const ColumnFormula *f = nextFormula(kMaxCols + 1))
+                writeColumnFormula(ws, values, r, *f);
             for (const Merge &m : sheet.merges) {
                 if (m.firstRow == r)
-                    writeMerge(ws, sheet, m);
+                    writeMerge(ws, sheet, values, m);
             }
         }
+    }
+
+    void writeText(lxw_worksheet *ws, lxw_row_t row, lxw_col_t col, QStringView text, lxw_format *f)
+    {
+        m_utf8 = text.toUtf8();
+        check(worksheet_write_string(ws, row, col, m_utf8.constData(), f));
     }
 
     // Spreadsheet programs that do not recalculate on opening (LibreOffice by default) show
-    // the value stored with a formula, so sums are worked out here; other formulas are left
-    // to the program (0 until it recalculates).
-    static double cachedValue(const Sheet &sheet, const QString &formula, int depth)
+    // the value stored with a formula, so it is worked out here; what cannot be told is stored
+    // as 0 and left to the program.
+    void writeFormula(lxw_worksheet *ws, int r, int c, lxw_format *f, const QString &a1,
+                      SheetValues &values)
     {
-        static const QRegularExpression sum(u"^=SUM\\((.*)\\)$"_s,
-                                            QRegularExpression::CaseInsensitiveOption);
-        const auto m = sum.match(formula.trimmed());
-        if (!m.hasMatch() || depth > 8)
-            return 0;
-        double total = 0;
-        for (const QString &arg : m.captured(1).split(u',')) {
-            Merge r;
-            QString a = arg.trimmed().remove(u'$');
-            if (!a.contains(u':'))
-                a = a + u':' + a;
-            if (!parseA1Range(a, &r))
-                return 0;
-            for (int row = r.firstRow; row <= r.lastRow && row <= int(sheet.rows.size()); ++row) {
-                for (int col = r.firstCol; col <= r.lastCol; ++col) {
-                    const Cell *c = sheet.find(row, col);
-                    if (c && c->kind == Cell::Number)
-                        total += c->number;
-                    else if (c && c->kind == Cell::Formula)
-                        total += cachedValue(sheet, c->text, depth + 1);
-                }
-            }
+        const lxw_row_t row = lxw_row_t(r - 1);
+        const lxw_col_t col = lxw_col_t(c - 1);
+        const QByteArray formula = a1.toUtf8();
+        const Value v = values.formulaValue(r, c, a1);
+        if (v.kind == Value::Text || v.kind == Value::Error) {
+            const QByteArray text = v.text.toUtf8();
+            check(worksheet_write_formula_str(ws, row, col, formula.constData(), f,
+                                              text.constData()));
+        } else {
+            check(worksheet_write_formula_num(ws, row, col, formula.constData(), f,
+                                              v.kind == Value::Unknown ? 0 : v.number));
         }
-        return total;
+    }
+
+    // A column formula where the row has no cell: in the plain style.
+    void writeColumnFormula(lxw_worksheet *ws, SheetValues &values, int r, const ColumnFormula &f)
+    {
+        writeFormula(ws, r, f.col, format(0), r1c1ToA1(f.formula, r, f.col), values);
     }
 
     // The merge writes its first cell again with the value the model holds there.
-    void writeMerge(lxw_worksheet *ws, const Sheet &sheet, const Merge &m)
+    void writeMerge(lxw_worksheet *ws, const Sheet &sheet, SheetValues &values, const Merge &m)
     {
         const Cell *first = sheet.find(m.firstRow, m.firstCol);
         lxw_format *f = format(first ? first->style : 0);
         const lxw_row_t r0 = lxw_row_t(m.firstRow - 1), r1 = lxw_row_t(m.lastRow - 1);
         const lxw_col_t c0 = lxw_col_t(m.firstCol - 1), c1 = lxw_col_t(m.lastCol - 1);
         const QByteArray text =
-            first && first->kind == Cell::Text ? first->text.toUtf8() : QByteArray();
+            first && first->kind == Cell::Text ? sheet.text(*first).toUtf8() : QByteArray();
         check(worksheet_merge_range(ws, r0, c0, r1, c1, text.constData(), f));
         if (first && first->kind == Cell::Number)
             check(worksheet_write_number(ws, r0, c0, first->number, f));
         else if (first && first->kind == Cell::Formula)
-            check(worksheet_write_formula_num(ws, r0, c0, first->text.toUtf8().constData(), f,
-                                              cachedValue(sheet, first->text, 0)));
+            writeFormula(ws, m.firstRow, m.firstCol, f, sheet.text(*first).toString(), values);
     }
 
     const Workbook::Impl &m_wb;
     QString m_path;
     QByteArray m_tmpdir;
     QByteArray m_fontName;
+    QByteArray m_utf8;
     lxw_workbook *m_book = nullptr;
     std::map<quint16, lxw_format *> m_formats;
 };

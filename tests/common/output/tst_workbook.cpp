@@ -50,6 +50,13 @@ private Q_SLOTS:
     void saveReplacesOnlyWhenComplete();
     void tableExport();
     void mergeOverRows();
+    void sheetsCopiedFromTheModel();
+    void removingSheets();
+    void templateFromAnyPath_data();
+    void templateFromAnyPath();
+    void columnFormulasOnFilledRows();
+    void storedFormulaValues_data();
+    void storedFormulaValues();
 };
 
 void TestWorkbook::r1c1Cases_data()
@@ -190,6 +197,23 @@ void TestWorkbook::templateErrors_data()
         << QByteArray("{ \"sheets\": [ { \"columns\": [ { \"first\": 1, \"last\": 2000000000, "
                       "\"width\": 9 } ] } ] }")
         << u" 格式錯誤：第 1 個工作表的欄寬的 last 超出工作表範圍"_s;
+    QTest::newRow("column formula that does not read")
+        << QByteArray("{ \"sheets\": [ { \"columnFormulas\": [ { \"col\": 6, \"fromRow\": 4, "
+                      "\"formula\": \"=ROUND(RC[-1]/RC[-2]\" } ] } ] }")
+        << u" 格式錯誤：第 1 個工作表的第 1 個欄公式 =ROUND(RC[-1]/RC[-2] 不正確：函數的括號沒有成對"_s;
+    QTest::newRow("column formula left of column A")
+        << QByteArray("{ \"sheets\": [ { \"columnFormulas\": [ { \"col\": 2, \"fromRow\": 4, "
+                      "\"formula\": \"=RC[-2]*2\" } ] } ] }")
+        << u" 格式錯誤：第 1 個工作表的第 1 個欄公式 =RC[-2]*2 不正確：公式 =RC[-2]*2 在第 4 列第 2 欄參照到工作表範圍之外"_s;
+    QTest::newRow("column formula without its first row")
+        << QByteArray("{ \"sheets\": [ { \"columnFormulas\": [ { \"col\": 2, "
+                      "\"formula\": \"=RC[-1]*2\" } ] } ] }")
+        << u" 格式錯誤：第 1 個工作表的第 1 個欄公式的 fromRow 不是正整數"_s;
+    QTest::newRow("two formulas for one column")
+        << QByteArray("{ \"sheets\": [ { \"columnFormulas\": [ "
+                      "{ \"col\": 2, \"fromRow\": 2, \"formula\": \"=RC[-1]\" }, "
+                      "{ \"col\": 2, \"fromRow\": 5, \"formula\": \"=RC[-1]*2\" } ] } ] }")
+        << u" 格式錯誤：第 1 個工作表的第 2 個欄公式的欄與前面的重複"_s;
     QTest::newRow("sheet name with a slash")
         << QByteArray("{ \"sheets\": [ { \"name\": \"105/106\" } ] }")
         << u" 格式錯誤：工作表名稱「105/106」不能使用：最多 31 個字，不可含 [ ] : * ? / \\"_s;
@@ -229,8 +253,11 @@ void TestWorkbook::unknownSheet()
     QVERIFY(
         QFile::copy(fixture(u"templates/sample.xlt.json"_s), dir.filePath(u"sample.xlt.json"_s)));
     Workbook wb = Workbook::fromTemplate(dir.path(), u"sample"_s);
-    QCOMPARE(errorOf([&] { wb.selectSheet(u"Sheet4"_s); }),
-             u"試算表範本 sample.xlt 沒有工作表 Sheet4"_s);
+    QCOMPARE(errorOf([&] { wb.selectSheet(u"總表"_s); }),
+             u"試算表範本 sample.xlt 沒有工作表 總表"_s);
+    QCOMPARE(errorOf([&] { wb.selectSheet(u"Sheet1001"_s); }),
+             u"試算表範本 sample.xlt 沒有工作表 Sheet1001"_s);
+    QCOMPARE(wb.sheetNames().size(), 3);
     QCOMPARE(wb.activeSheet(), u"Sheet1"_s);
     QCOMPARE(errorOf([&] { wb.renameSheet(u"Sheet1"_s, u"Sheet2"_s); }),
              u"工作表名稱「Sheet2」已經有了"_s);
@@ -418,6 +445,261 @@ void TestWorkbook::mergeOverRows()
                                                         {u""_s, u"人數"_s, u"7"_s},
                                                         {u""_s, u"及格"_s, u""_s},
                                                         {u"松山工農"_s, u""_s, u""_s}}));
+}
+
+namespace {
+
+// A template of one sheet, the model of every further sheet, with a column formula for the
+// pass rate: examinees less absentees in C and D, passes in E.
+const char *const kRateTemplate = R"json({
+  "sheets": [ {
+    "columns": [ { "first": 1, "last": 2, "width": 14 }, { "col": 6, "width": 9 } ],
+    "rows": [ { "row": 1, "height": 24 } ],
+    "cells": [ { "row": 1, "col": 1, "text": "及格率統計表", "merge": "A1:F1", "align": "center" },
+               { "row": 3, "col": 1, "text": "學校" }, { "row": 3, "col": 3, "text": "報檢" },
+               { "row": 3, "col": 4, "text": "缺考" }, { "row": 3, "col": 5, "text": "及格" },
+               { "row": 3, "col": 6, "text": "及格率" } ],
+    "columnFormulas": [ { "col": 6, "fromRow": 4,
+        "formula": "=IF(RC[-3]-RC[-2]=0,\"\",ROUND(RC[-1]/(RC[-3]-RC[-2])*100,1))"
+} ],
+    "page":
+{
+    "orientation" : "landscape", "paper" : "A4", "header" : "&C第 &P 頁", "repeatRows" : [ 1, 3 ]
+}
+} ]
+})json";
+
+QString writeFile(const QString &path, const QByteArray &content)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(content) != content.size())
+        return {};
+    return path;
+}
+
+QString rateFormula(int row)
+{
+    return u"=IF(C%1-D%1=0,\"\",ROUND(E%1/(C%1-D%1)*100,1))"_s.arg(row);
+}
+
+} // namespace
+
+void TestWorkbook::sheetsCopiedFromTheModel()
+{
+    QTemporaryDir dir;
+    const QString tpl = writeFile(dir.filePath(u"rate.xlt.json"_s), kRateTemplate);
+    Workbook wb = Workbook::fromTemplateFile(tpl);
+    QCOMPARE(wb.sheetNames(), QStringList{u"Sheet1"_s});
+    // What the report writes into the first sheet is not part of the model.
+    wb.setText(4, 1, u"松山工農"_s);
+    wb.setColumnWidth(2, 40);
+
+    wb.selectSheet(u"Sheet4"_s); // Sheet2 and Sheet3 come with it, in order
+    QCOMPARE(wb.sheetNames(), (QStringList{u"Sheet1"_s, u"Sheet2"_s, u"Sheet3"_s, u"Sheet4"_s}));
+    QCOMPARE(wb.activeSheet(), u"Sheet4"_s);
+    QVERIFY(!wb.cell(4, 1).isValid());
+    QCOMPARE(wb.cell(3, 6), QVariant(u"及格率"_s));
+    QCOMPARE(wb.columnWidth(2), 14.0);
+    wb.setText(4, 1, u"大安高工"_s);
+    wb.setNumber(4, 3, 10);
+    wb.renameSheet(u"Sheet4"_s, u"台北市"_s);
+    wb.renameSheet(u"Sheet2"_s, u"新北市"_s);
+    QCOMPARE(wb.addSheet(), u"Sheet5"_s);
+    QCOMPARE(wb.addSheet(u"高雄市"_s), u"高雄市"_s);
+    QCOMPARE(errorOf([&] { wb.addSheet(u"台北市"_s); }), u"工作表名稱「台北市」已經有了"_s);
+
+    const QString path = dir.filePath(u"copies.xlsx"_s);
+    wb.save(path);
+    QCOMPARE(xlsxSheetNames(path), (QStringList{u"Sheet1"_s, u"新北市"_s, u"Sheet3"_s, u"台北市"_s,
+                                                u"Sheet5"_s, u"高雄市"_s}));
+    for (const QString &name : xlsxSheetNames(path)) {
+        const XlsxSheet s = readXlsxSheet(path, name);
+        QCOMPARE(s.text(1, 1), u"及格率統計表"_s);
+        QCOMPARE(s.text(3, 5), u"及格"_s);
+        QCOMPARE(s.columnWidths.value(1), 14.0);
+        QCOMPARE(s.columnWidths.value(2), name == u"Sheet1" ? 40.0 : 14.0);
+        QCOMPARE(s.columnWidths.value(6), 9.0);
+        QCOMPARE(s.rowHeights.value(1), 24.0);
+        QVERIFY(s.landscape);
+        QCOMPARE(s.paper, 9);
+        QCOMPARE(s.header, u"&C第 &P 頁"_s);
+        QCOMPARE(s.printTitles, u"$1:$3"_s);
+    }
+    const XlsxSheet taipei = readXlsxSheet(path, u"台北市"_s);
+    QCOMPARE(taipei.text(4, 1), u"大安高工"_s);
+    QCOMPARE(taipei.formula(4, 6), rateFormula(4)); // the model's column formula came along
+    QCOMPARE(readXlsxSheet(path, u"新北市"_s).cells.size(), 3);
+}
+
+void TestWorkbook::removingSheets()
+{
+    QTemporaryDir dir;
+    QVERIFY(
+        QFile::copy(fixture(u"templates/sample.xlt.json"_s), dir.filePath(u"sample.xlt.json"_s)));
+    Workbook wb = Workbook::fromTemplate(dir.path(), u"sample"_s);
+    // Nothing written: the first sheet is kept, a workbook has one at least.
+    QCOMPARE(wb.removeUnusedSheets(), 2);
+    QCOMPARE(wb.sheetNames(), QStringList{u"Sheet1"_s});
+    QCOMPARE(errorOf([&] { wb.removeSheet(u"Sheet1"_s); }),
+             u"工作表 Sheet1 是活頁簿僅有的工作表，不能刪除"_s);
+
+    wb.selectSheet(u"Sheet6"_s);
+    wb.setText(3, 1, u"第六頁"_s);
+    wb.selectSheet(u"Sheet4"_s);
+    wb.topBorder(5); // a border is a thing written as well
+    wb.selectSheet(u"Sheet3"_s);
+    wb.removeSheet(u"Sheet3"_s); // the active one goes: the one before it takes its place
+    QCOMPARE(wb.activeSheet(), u"Sheet2"_s);
+    QCOMPARE(errorOf([&] { wb.removeSheet(u"Sheet3"_s); }),
+             u"試算表範本 sample.xlt 沒有工作表 Sheet3"_s);
+    QCOMPARE(wb.removeUnusedSheets(), 3); // Sheet1, Sheet2, Sheet5: only the model's cells
+    QCOMPARE(wb.sheetNames(), (QStringList{u"Sheet4"_s, u"Sheet6"_s}));
+    QCOMPARE(wb.activeSheet(), u"Sheet4"_s);
+
+    const QString path = dir.filePath(u"used.xlsx"_s);
+    wb.save(path);
+    QCOMPARE(xlsxSheetNames(path), (QStringList{u"Sheet4"_s, u"Sheet6"_s}));
+    const XlsxSheet sixth = readXlsxSheet(path, u"Sheet6"_s);
+    QCOMPARE(sixth.text(1, 1), u"測試報表"_s);
+    QCOMPARE(sixth.text(3, 1), u"第六頁"_s);
+}
+
+void TestWorkbook::templateFromAnyPath_data()
+{
+    QTest::addColumn<QString>("file");       // written in a folder of its own
+    QTest::addColumn<QByteArray>("content"); // empty: no file
+    QTest::addColumn<QString>("picked");     // the path the user picked, in that folder
+    QTest::addColumn<QString>("message");    // empty: read; %1 is the file's path
+    const QByteArray good =
+        R"({ "sheets": [ { "cells": [ { "row": 1, "col": 1, "text": "自選" } ] } ] })";
+    QTest::newRow("json file") << u"自選範本.xlt.json"_s << good << u"自選範本.xlt.json"_s
+                               << QString();
+    QTest::newRow("the .xlt name of it")
+        << u"pick.xlt.json"_s << good << u"pick.xlt"_s << QString();
+    QTest::newRow("missing") << u"pick.xlt.json"_s << QByteArray() << u"other.xlt.json"_s
+                             << u"找不到試算表範本 %1"_s;
+    QTest::newRow("malformed") << u"bad.xlt.json"_s << QByteArray("{ \"sheets\": 3 }")
+                               << u"bad.xlt.json"_s
+                               << u"試算表範本 %1 格式錯誤：沒有任何工作表（sheets）"_s;
+    QTest::newRow("not json") << u"bad.xlt.json"_s << QByteArray("<xml/>") << u"bad.xlt.json"_s
+                              << u"試算表範本 %1 格式錯誤："_s;
+}
+
+void TestWorkbook::templateFromAnyPath()
+{
+    QFETCH(QString, file);
+    QFETCH(QByteArray, content);
+    QFETCH(QString, picked);
+    QFETCH(QString, message);
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir(u"範本"_s));
+    const QString folder = dir.filePath(u"範本"_s);
+    if (!content.isEmpty())
+        QVERIFY(!writeFile(QDir(folder).filePath(file), content).isEmpty());
+    const QString path = QDir(folder).filePath(picked);
+    if (message.isEmpty()) {
+        Workbook wb = Workbook::fromTemplateFile(path);
+        QCOMPARE(wb.cell(1, 1), QVariant(u"自選"_s));
+        QCOMPARE(wb.templateName(), file.left(file.indexOf(u'.')));
+        return;
+    }
+    const QString named = picked.endsWith(u".xlt"_s) ? path + u".json"_s : path;
+    const QString got = errorOf([&] { Workbook::fromTemplateFile(path); });
+    QVERIFY2(got.startsWith(message.arg(named)), qPrintable(got));
+}
+
+void TestWorkbook::columnFormulasOnFilledRows()
+{
+    QTemporaryDir dir;
+    const QString tpl = writeFile(dir.filePath(u"rate.xlt.json"_s), kRateTemplate);
+    Workbook wb = Workbook::fromTemplateFile(tpl);
+    struct Line
+    {
+        int row;
+        const char16_t *school;
+        double entered, absent, passed;
+    };
+    // Row 7 stays empty; row 6 rounds a half away from zero (6.25 -> 6.3).
+    const Line lines[] = {{4, u"松山工農", 10, 2, 6},
+                          {5, u"大安高工", 5, 5, 0},
+                          {6, u"內湖高工", 16, 0, 1},
+                          {8, u"南港高工", 3, 0, 2}};
+    for (const Line &l : lines) {
+        wb.setText(l.row, 1, QString::fromUtf16(l.school));
+        wb.setNumber(l.row, 3, l.entered);
+        wb.setNumber(l.row, 4, l.absent);
+        wb.setNumber(l.row, 5, l.passed);
+    }
+    wb.setText(9, 1, u"合計"_s);
+    for (int col = 3; col <= 5; ++col)
+        wb.setFormulaR1C1(9, col, u"=SUM(R[-5]C:R[-1]C)"_s);
+    wb.topBorder(9, 1, 6);
+    wb.setText(10, 1, u"備註"_s);
+    wb.setText(10, 6, u"另計"_s); // a value of the row's own is kept
+    wb.topBorder(11, 1, 6);       // a border alone does not fill a row
+
+    QCOMPARE(wb.cell(4, 6), QVariant(rateFormula(4)));
+    QVERIFY(!wb.cell(3, 6).toString().startsWith(u'=')); // above the formula's first row
+    QVERIFY(!wb.cell(7, 6).isValid());
+    QCOMPARE(wb.cell(9, 6), QVariant(rateFormula(9)));
+    QCOMPARE(wb.cell(10, 6), QVariant(u"另計"_s));
+    QVERIFY(!wb.cell(11, 6).isValid());
+
+    const QString path = dir.filePath(u"rate.xlsx"_s);
+    wb.save(path);
+    const XlsxSheet s = readXlsxSheet(path);
+    const QList<QPair<int, QString>> expected = {
+        {4, u"75"_s}, {5, u""_s}, {6, u"6.3"_s}, {8, u"66.7"_s}, {9, u"33.3"_s}};
+    for (const auto &[row, shown] : expected) {
+        QCOMPARE(s.formula(row, 6), rateFormula(row));
+        QCOMPARE(s.text(row, 6), shown);
+    }
+    QCOMPARE(s.text(9, 3), u"34"_s);
+    QCOMPARE(s.text(9, 5), u"9"_s);
+    QVERIFY(s.topBorder(9, 6)); // the total row's formula keeps the border drawn over it
+    QCOMPARE(s.text(3, 6), u"及格率"_s);
+    for (int row : {3, 7, 10, 11})
+        QVERIFY2(s.formula(row, 6).isEmpty(), qPrintable(QString::number(row)));
+    QCOMPARE(s.text(10, 6), u"另計"_s);
+}
+
+void TestWorkbook::storedFormulaValues_data()
+{
+    // A1 holds 4, A2 0, A3 "abc", A4 nothing; the formula goes into B6.
+    QTest::addColumn<QString>("formula");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("division by zero") << u"=R1C1/R2C1"_s << u"#DIV/0!"_s;
+    QTest::newRow("IF leaves it empty") << u"=IF(R2C1=0,\"\",R1C1/R2C1)"_s << u""_s;
+    QTest::newRow("precedence") << u"=(1+2)*3-4/2^2"_s << u"8"_s;
+    QTest::newRow("unary minus and percent") << u"=-R1C1+10%"_s << u"-3.9"_s;
+    QTest::newRow("ROUND shown half") << u"=ROUND(1.005,2)"_s << u"1.01"_s;
+    QTest::newRow("ROUND negative half") << u"=ROUND(-2.5,0)"_s << u"-3"_s;
+    QTest::newRow("ROUND to tens") << u"=ROUND(1234,-2)"_s << u"1200"_s;
+    QTest::newRow("SUM leaves texts out") << u"=SUM(R1C1:R4C1,5)"_s << u"9"_s;
+    QTest::newRow("empty cell is 0") << u"=R4C1+1"_s << u"1"_s;
+    QTest::newRow("text in arithmetic") << u"=R3C1+1"_s << u"#VALUE!"_s;
+    QTest::newRow("text compare ignores case") << u"=IF(R3C1=\"ABC\",\"同\",\"異\")"_s << u"同"_s;
+    QTest::newRow("joined") << u"=R1C1&\"人\""_s << u"4人"_s;
+    QTest::newRow("comparison") << u"=IF(R1C1>=4,1,2)+IF(R1C1<>4,10,20)"_s << u"21"_s;
+    QTest::newRow("another sheet: left to the program") << u"=Sheet2!A1+1"_s << u"0"_s;
+    QTest::newRow("unknown function: left to the program") << u"=MAX(R1C1,9)"_s << u"0"_s;
+}
+
+void TestWorkbook::storedFormulaValues()
+{
+    QFETCH(QString, formula);
+    QFETCH(QString, shown);
+    Workbook wb;
+    wb.setNumber(1, 1, 4);
+    wb.setNumber(2, 1, 0);
+    wb.setText(3, 1, u"abc"_s);
+    wb.setFormulaR1C1(6, 2, formula);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"values.xlsx"_s);
+    wb.save(path);
+    const XlsxSheet s = readXlsxSheet(path);
+    QVERIFY(!s.formula(6, 2).isEmpty());
+    QCOMPARE(s.text(6, 2), shown);
 }
 
 QTEST_MAIN(TestWorkbook)
