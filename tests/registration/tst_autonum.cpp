@@ -9,6 +9,7 @@
 #include "data/table.h"
 #include "registration/autonum.h"
 #include "tests/support/feefixture.h"
+#include "tests/support/sheetcells.h"
 #include "tests/support/testapp.h"
 
 #include <QCheckBox>
@@ -314,6 +315,72 @@ private Q_SLOTS:
         QVERIFY(app.desktop.reports.isEmpty());
         QCOMPARE(app.desktop.messageTexts(),
                  QStringList{u"從第 0010004 號到第 0019999 號之間沒有任何號碼"_s});
+        VERIFY_DESKTOP(app.desktop);
+    }
+
+    // The two count sheets: by school a sheet for every school from 01 to the highest code,
+    // by trade one for each trade with numbers; count = rows / 2, first and last number.
+    void countSheets_data()
+    {
+        QTest::addColumn<bool>("bySchool");
+        QTest::addColumn<QStringList>("sheets");
+        QTest::addColumn<QList<QStringList>>("rows"); // per sheet: its subject, then its rows
+        QTest::newRow("by school")
+            << true << QStringList{u"01"_s, u"02"_s, u"03"_s}
+            << QList<QStringList>{
+                   {u"01市立大安高工"_s, u"05室內配線|30|0050001|0050030|0|||0|||0"_s},
+                   {u"02市立松山工農"_s},
+                   {u"03私立開南商工"_s, u"01電腦軟體應用|0|||2|1010001|1010002|0|||0"_s,
+                    u"05室內配線|12|0050031|0050042|0|||0|||0"_s}};
+        QTest::newRow("by trade") << false << QStringList{u"01"_s, u"05"_s}
+                                  << QList<QStringList>{
+                                         {u"01電腦軟體應用"_s,
+                                          u"03私立開南商工|0|||2|1010001|1010002|0|||0"_s},
+                                         {u"05室內配線"_s,
+                                          u"01市立大安高工|30|0050001|0050030|0|||0|||0"_s,
+                                          u"03私立開南商工|12|0050031|0050042|0|||0|||0"_s}};
+    }
+    void countSheets()
+    {
+        QFETCH(bool, bySchool);
+        QFETCH(QStringList, sheets);
+        QFETCH(QList<QStringList>, rows);
+        TestApp app;
+        app.settings().gvaryear = 115;
+        addSchools(app.db(), threeSchools);
+        addTrades(app.db(), fiveTrades);
+        writeFeeFile(app.db(), 5, {u"01 05=1:30"_s, u"02"_s, u"03 01=1:0,2 05=1:12"_s});
+        auto *s = app.open<autonum>(autonumLine);
+        QVERIFY(s);
+        click(s->numberButton());
+        app.desktop.clearRecords();
+        click(bySchool ? s->bySchoolButton() : s->byTradeButton());
+        QCOMPARE(app.desktop.workbooks.size(), 1);
+        const QString path = app.desktop.workbooks.first();
+        QCOMPARE(xlsxSheetNames(path), sheets);
+        for (qsizetype i = 0; i < sheets.size(); ++i) {
+            const QString title =
+                u"一佰十五學年度台北市在校生丙級技術士檢定報名各職類准考證人數統計表<"_s +
+                rows[i].first() + u">"_s;
+            QCOMPARE(
+                shownCells(path, sheets[i]),
+                rangeSheetCells(title, bySchool ? u"職類名稱"_s : u"學校名稱"_s, rows[i].mid(1)));
+        }
+        QVERIFY(app.desktop.messages.isEmpty());
+        VERIFY_DESKTOP(app.desktop);
+    }
+
+    void countSheetsWithoutNumbersAreRefused()
+    {
+        TestApp app;
+        addSchools(app.db(), threeSchools);
+        auto *s = app.open<autonum>(autonumLine);
+        QVERIFY(s);
+        click(s->bySchoolButton());
+        click(s->byTradeButton());
+        QVERIFY(app.desktop.workbooks.isEmpty());
+        QCOMPARE(app.desktop.messageTexts(),
+                 QStringList(2, u"尚未產生任何准考證號碼，請先自動編碼"_s));
         VERIFY_DESKTOP(app.desktop);
     }
 

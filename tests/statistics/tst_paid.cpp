@@ -8,6 +8,7 @@
 #include "data/table.h"
 #include "statistics/paid.h"
 #include "tests/support/feefixture.h"
+#include "tests/support/sheetcells.h"
 #include "tests/support/testapp.h"
 
 #include <QAbstractButton>
@@ -24,32 +25,15 @@ namespace {
 
 constexpr int paidLine = 26;
 
-// A sheet's cells as the user sees them, without the empty cells at the end of a row and the
-// empty rows at the end.
-QList<QStringList> shown(const QString &path, const QString &sheet)
-{
-    QList<QStringList> rows = readXlsxSheet(path, sheet).cells;
-    for (QStringList &r : rows) {
-        while (!r.isEmpty() && r.last().isEmpty())
-            r.removeLast();
-    }
-    while (!rows.isEmpty() && rows.last().isEmpty())
-        rows.removeLast();
-    return rows;
-}
-
-QList<QStringList> split(const QStringList &rows)
-{
-    QList<QStringList> out;
-    for (const QString &r : rows)
-        out << (r.isEmpty() ? QStringList{} : r.split(u'|'));
-    return out;
-}
-
 // The template's headings in rows 2 and 3.
 const QStringList headings = {
     u"職類名稱|全測||免術||免學||免學術"_s,
     u"|最高年級|一般年級|最高年級|一般年級|最高年級|一般年級|最高年級|一般年級"_s};
+
+void clickOption(QAbstractButton *option)
+{
+    QTest::mouseClick(option, Qt::LeftButton, {}, QPoint(6, option->height() / 2));
+}
 
 } // namespace
 
@@ -90,13 +74,48 @@ private Q_SLOTS:
         const QString path = app.desktop.workbooks.first();
         QCOMPARE(xlsxSheetNames(path), QStringList{u"Sheet1"_s});
         QList<QStringList> expected =
-            split({u"115學年度台北市在校生丙級技術士檢定 <報名人數統計表>"_s});
-        expected << split(headings);
+            splitRows({u"115學年度台北市在校生丙級技術士檢定 <報名人數統計表>"_s});
+        expected << splitRows(headings);
         // Trade 03 has no name in the trade table: its column A stays empty.
-        expected << split({u"01電腦軟體應用|4|3|1|1|2|1|1|6"_s, u"02會計事務|0|0|4|0|0|0|0|0"_s,
-                           u"|2|0|0|0|0|0|0|0"_s});
-        QCOMPARE(shown(path, u"Sheet1"_s), expected);
+        expected << splitRows({u"01電腦軟體應用|4|3|1|1|2|1|1|6"_s, u"02會計事務|0|0|4|0|0|0|0|0"_s,
+                               u"|2|0|0|0|0|0|0|0"_s});
+        QCOMPARE(shownCells(path, u"Sheet1"_s), expected);
         QVERIFY(app.desktop.messages.isEmpty());
+        VERIFY_DESKTOP(app.desktop);
+    }
+
+    // School by school from 01 to the highest school code: with codes 01, 02 and 04 school 04
+    // is counted, and 03, which the school table lacks, has its sheet under its code alone.
+    void schoolBySchool()
+    {
+        TestApp app;
+        app.settings().gvaryear = 115;
+        addSchools(app.db(), {u"01 市立大安高工"_s, u"02 市立松山工農"_s, u"04 私立開南商工"_s});
+        addTrades(app.db(), {u"01 電腦軟體應用"_s, u"02 會計事務"_s});
+        writeFeeFile(app.db(), 2,
+                     {u"01 01=1:2"_s, u"02 01=1:0,1 02=1:0,0,0,0,0,0,0,4"_s, u"04 02=1:0,0,3"_s,
+                      u"04 02=1:1"_s});
+        auto *s = app.open<paid>(paidLine);
+        QVERIFY(s);
+        clickOption(s->byGroup()->button(2));
+        QTest::mouseClick(s->printButton(), Qt::LeftButton);
+        QCOMPARE(app.desktop.workbooks.size(), 1);
+        const QString path = app.desktop.workbooks.first();
+        QCOMPARE(xlsxSheetNames(path), (QStringList{u"01"_s, u"02"_s, u"03"_s, u"04"_s}));
+        const QString title = u"一佰十五學年度台北市在校生丙級技術士檢定報名學校區分人數統計表<"_s;
+        const QMap<QString, QStringList> sheets = {
+            {u"01"_s, {title + u"01市立大安高工>"_s, u"01電腦軟體應用|2|0|0|0|0|0|0|0"_s}},
+            {u"02"_s,
+             {title + u"02市立松山工農>"_s, u"01電腦軟體應用|0|0|1|0|0|0|0|0"_s,
+              u"02會計事務|0|0|0|0|0|0|0|4"_s}},
+            {u"03"_s, {title + u"03>"_s}},
+            {u"04"_s, {title + u"04私立開南商工>"_s, u"02會計事務|1|0|0|0|3|0|0|0"_s}},
+        };
+        for (auto it = sheets.begin(); it != sheets.end(); ++it) {
+            QList<QStringList> expected = splitRows({it.value().first()});
+            expected << splitRows(headings) << splitRows(it.value().mid(1));
+            QCOMPARE(shownCells(path, it.key()), expected);
+        }
         VERIFY_DESKTOP(app.desktop);
     }
 
@@ -156,9 +175,10 @@ private Q_SLOTS:
         } else {
             QVERIFY(app.desktop.messages.isEmpty());
             QCOMPARE(app.desktop.workbooks.size(), 1);
-            QList<QStringList> expected = split({u"學校|職類|報考類別|繳費人數|考生人數|差額"_s});
-            expected << split(differences);
-            QCOMPARE(shown(app.desktop.workbooks.first(), {}), expected);
+            QList<QStringList> expected =
+                splitRows({u"學校|職類|報考類別|繳費人數|考生人數|差額"_s});
+            expected << splitRows(differences);
+            QCOMPARE(shownCells(app.desktop.workbooks.first(), {}), expected);
         }
         VERIFY_DESKTOP(app.desktop);
     }

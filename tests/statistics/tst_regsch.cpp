@@ -4,17 +4,23 @@
 
 #include "common/controls/seniorfilter.h"
 #include "common/output/spreadsheetreader.h"
+#include "common/seam/desktop.h"
 #include "common/settings.h"
 #include "data/database.h"
 #include "data/table.h"
 #include "registration/autonum.h"
 #include "statistics/reg_sch.h"
 #include "tests/support/feefixture.h"
+#include "tests/support/sheetcells.h"
 #include "tests/support/testapp.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -25,36 +31,6 @@ using dorvane::statistics::reg_sch;
 namespace {
 
 constexpr int regSchLine = 27;
-
-QList<QStringList> shown(const QString &path, const QString &sheet)
-{
-    QList<QStringList> rows = readXlsxSheet(path, sheet).cells;
-    for (QStringList &r : rows) {
-        while (!r.isEmpty() && r.last().isEmpty())
-            r.removeLast();
-    }
-    while (!rows.isEmpty() && rows.last().isEmpty())
-        rows.removeLast();
-    return rows;
-}
-
-QList<QStringList> split(const QStringList &rows)
-{
-    QList<QStringList> out;
-    for (const QString &r : rows)
-        out << (r.isEmpty() ? QStringList{} : r.split(u'|'));
-    return out;
-}
-
-// Title, A2 and the template's headings, then the rows.
-QList<QStringList> sheet(const QString &title, const QString &heading, const QStringList &rows)
-{
-    QList<QStringList> out =
-        split({title, heading + u"|全測|||免術|||免學|||免學術"_s,
-               u"|人數|起號|迄號|人數|起號|迄號|人數|起號|迄號|人數|起號|迄號"_s});
-    out << split(rows);
-    return out;
-}
 
 const QString titleHead = u"一佰十五學年度台北市在校生丙級技術士檢定報名各職類准考證人數統計表<"_s;
 
@@ -70,6 +46,29 @@ void addCandidates(Database &db, const QStringList &candidates)
         if (!f.value(2).isEmpty())
             stu->setNum(u"senior", f[2].toInt());
     }
+}
+
+bool gendemo(const QString &dir)
+{
+    QProcess p;
+    p.start(QStringLiteral(DORVANE_BIN_DIR) + u"/gendemo"_s,
+            {u"--app-dir"_s, dir, u"--candidates"_s, u"1500"_s, u"--seed"_s, u"5"_s, u"--stage"_s,
+             u"registered"_s});
+    return p.waitForFinished(120000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+// "number school" of every row, sorted.
+QStringList numbersAndSchools(Database &db, const QString &table, const QString &number,
+                              const QString &school, int copies)
+{
+    auto t = db.open(table);
+    QStringList out;
+    for (int r : t->select()) {
+        for (int c = 0; c < copies; ++c)
+            out << t->rowAt(r).str(number) + u' ' + t->rowAt(r).str(school);
+    }
+    out.sort();
+    return out;
 }
 
 void clickOption(QAbstractButton *option)
@@ -132,8 +131,9 @@ private Q_SLOTS:
         QCOMPARE(app.desktop.workbooks.size(), 1);
         const QString path = app.desktop.workbooks.first();
         QCOMPARE(xlsxSheetNames(path), QStringList{u"01"_s});
-        QCOMPARE(shown(path, u"01"_s),
-                 sheet(titleHead + u"01市立大安高工"_s + suffix + u">"_s, u"職類名稱"_s, rows));
+        QCOMPARE(shownCells(path, u"01"_s),
+                 rangeSheetCells(titleHead + u"01市立大安高工"_s + suffix + u">"_s, u"職類名稱"_s,
+                                 rows));
         VERIFY_DESKTOP(app.desktop);
     }
 
@@ -152,11 +152,79 @@ private Q_SLOTS:
         QCOMPARE(app.desktop.workbooks.size(), 1);
         const QString path = app.desktop.workbooks.first();
         QCOMPARE(xlsxSheetNames(path), QStringList{u"01"_s});
-        QCOMPARE(shown(path, u"01"_s),
-                 sheet(titleHead + u"01電腦軟體應用>"_s, u"學校名稱"_s,
-                       {u"01市立大安高工|1|0010001|0010001|0|||0|||1|3010001|3010001"_s,
-                        u"02|1|0010002|0010002|0|||0|||0"_s,
-                        u"03私立開南商工|1|0010003|0010003|0|||1|2010001|2010001|0"_s}));
+        QCOMPARE(shownCells(path, u"01"_s),
+                 rangeSheetCells(titleHead + u"01電腦軟體應用>"_s, u"學校名稱"_s,
+                                 {u"01市立大安高工|1|0010001|0010001|0|||0|||1|3010001|3010001"_s,
+                                  u"02|1|0010002|0010002|0|||0|||0"_s,
+                                  u"03私立開南商工|1|0010003|0010003|0|||1|2010001|2010001|0"_s}));
+        VERIFY_DESKTOP(app.desktop);
+    }
+
+    // Schools from 01 to the highest code, those without candidates using no sheet; one the
+    // school table lacks under its code alone.
+    void bySchoolSkipsSchoolsWithoutCandidates()
+    {
+        TestApp app;
+        app.settings().gvaryear = 115;
+        addSchools(app.db(), {u"01 市立大安高工"_s, u"02 市立松山工農"_s, u"04 私立開南商工"_s});
+        addTrades(app.db(), {u"01 電腦軟體應用"_s});
+        addCandidates(app.db(), {u"0010002 04"_s, u"0010001 01"_s, u"0010003 03"_s});
+        auto *s = app.open<reg_sch>(regSchLine);
+        QVERIFY(s);
+        QTest::mouseClick(s->bySchoolButton(), Qt::LeftButton);
+        QCOMPARE(app.desktop.workbooks.size(), 1);
+        const QString path = app.desktop.workbooks.first();
+        QCOMPARE(xlsxSheetNames(path), (QStringList{u"01"_s, u"03"_s, u"04"_s}));
+        const QStringList subjects = {u"01市立大安高工"_s, u"03"_s, u"04私立開南商工"_s};
+        const QStringList numbers = {u"0010001"_s, u"0010003"_s, u"0010002"_s};
+        for (int i = 0; i < 3; ++i) {
+            QCOMPARE(shownCells(path, subjects[i].left(2)),
+                     rangeSheetCells(titleHead + subjects[i] + u">"_s, u"職類名稱"_s,
+                                     {u"01電腦軟體應用|1|"_s + numbers[i] + u'|' + numbers[i] +
+                                      u"|0|||0|||0"_s}));
+        }
+        VERIFY_DESKTOP(app.desktop);
+    }
+
+    // The demo's fee file numbered gives exactly the candidates' admission numbers and schools,
+    // and "區分學校" then shows the cells of the numbering's sheet by school for every school.
+    void roundTripFromTheDemoFeeFile()
+    {
+        QTemporaryDir demo;
+        QVERIFY(gendemo(demo.path()));
+        TestApp app;
+        app.settings().gvaryear = 115;
+        app.db().closeAll();
+        const QDir from(demo.filePath(u"data"_s));
+        for (const QString &f : from.entryList({u"*.dbf"_s}, QDir::Files)) {
+            const QString to = app.db().dataDir() + u'/' + f;
+            QFile::remove(to);
+            QVERIFY(QFile::copy(from.filePath(f), to));
+        }
+        auto *numbering = app.open<registration::autonum>(43);
+        QVERIFY(numbering);
+        QTest::mouseClick(numbering->numberButton(), Qt::LeftButton);
+        QCOMPARE(app.desktop.messageTexts(),
+                 QStringList{u"合計："_s + rjust(1500, 5) + u"個號碼"_s});
+        QCOMPARE(numbersAndSchools(app.db(), u"reglab"_s, u"no"_s, u"schno"_s, 1),
+                 numbersAndSchools(app.db(), u"studata1"_s, u"regno"_s, u"p_schno"_s, 2));
+        QTest::mouseClick(numbering->bySchoolButton(), Qt::LeftButton);
+        auto *s = app.open<reg_sch>(regSchLine);
+        QVERIFY(s);
+        QTest::mouseClick(s->bySchoolButton(), Qt::LeftButton);
+        QCOMPARE(app.desktop.workbooks.size(), 2);
+        const QString numbered = app.desktop.workbooks.at(0);
+        const QString held = app.desktop.workbooks.at(1);
+        const QStringList heldSheets = xlsxSheetNames(held);
+        QVERIFY(heldSheets.size() > 5);
+        for (const QString &name : xlsxSheetNames(numbered)) {
+            if (!heldSheets.contains(name)) {
+                // A school without candidates has a sheet of the numbering without rows.
+                QCOMPARE(shownCells(numbered, name).size(), 3);
+                continue;
+            }
+            QCOMPARE(shownCells(held, name), shownCells(numbered, name));
+        }
         VERIFY_DESKTOP(app.desktop);
     }
 
