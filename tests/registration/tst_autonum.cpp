@@ -3,6 +3,7 @@
 
 #include "common/controls/areaoption.h"
 #include "common/controls/yearspinbox.h"
+#include "common/output/calibrationdialog.h"
 #include "common/output/spreadsheetreader.h"
 #include "common/settings.h"
 #include "data/database.h"
@@ -14,6 +15,7 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QDoubleSpinBox>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -291,6 +293,39 @@ private Q_SLOTS:
         auto reglab = app.db().open(u"reglab"_s);
         QVERIFY(!reglab->hasFilter());
         QVERIFY(app.desktop.messages.isEmpty());
+        VERIFY_DESKTOP(app.desktop);
+    }
+
+    // "印表校正" places the labels on this installation's stock.
+    void calibrationMovesTheLabels()
+    {
+        TestApp app;
+        addSchools(app.db(), threeSchools);
+        addTrades(app.db(), fiveTrades);
+        writeFeeFile(app.db(), 5, {u"01 01=1:1"_s});
+        auto *s = app.open<autonum>(autonumLine);
+        QVERIFY(s);
+        click(s->numberButton());
+        app.desktop.clearRecords();
+        QCOMPARE(s->calibrateButton()->text(), u"印表校正"_s);
+        QString title;
+        QVERIFY(TestApp::whileModal<CalibrationDialog>([&] { click(s->calibrateButton()); },
+                                                       [&](CalibrationDialog &dialog) {
+                                                           title = dialog.windowTitle();
+                                                           dialog.dyBox()->setValue(3);
+                                                           dialog.save();
+                                                       }));
+        QCOMPARE(title, u"印表機校正 - reglab"_s);
+        click(s->labelButton());
+        QCOMPARE(app.desktop.reports.size(), 1);
+        int found = 0;
+        for (const PageItem &item : app.desktop.reports.first().pages->pages.first().items) {
+            if (item.text == u"0010001") {
+                QCOMPARE(item.rect.top(), 12.0 + 13 + 3); // sheet margin, place on the label
+                ++found;
+            }
+        }
+        QCOMPARE(found, 2);
         VERIFY_DESKTOP(app.desktop);
     }
 
