@@ -32,6 +32,11 @@ Cell &Workbook::Impl::writable(int row, int col)
         throw Error(Error::BadValue,
                     u"儲存格位置超出工作表範圍：第 %1 列第 %2 欄"_s.arg(row).arg(col));
     Sheet &s = sheet();
+    if (row < s.firstRow)
+        throw Error(Error::BadValue,
+                    u"工作表 "_s + s.name + u" 的第 %1 列已寫入檔案，不能再寫入"_s.arg(row));
+    if (stream && row > s.firstRow)
+        sendRowsBefore(*this, s, row);
     return s.at(row, col);
 }
 
@@ -66,6 +71,7 @@ Sheet copyOfModel(const Workbook::Impl &d, const QString &name)
     Sheet s = d.model;
     s.name = name;
     s.used = false;
+    s.out.reset();
     return s;
 }
 
@@ -161,6 +167,8 @@ void Workbook::renameSheet(const QString &from, const QString &to)
     if (i < 0)
         noSheet(*d, from);
     checkSheetName(*d, to, i);
+    if (d->sheets[size_t(i)].out)
+        throw Error(Error::BadValue, u"工作表 "_s + from + u" 已寫入檔案，不能再改名"_s);
     d->sheets[size_t(i)].name = to;
 }
 
@@ -191,6 +199,8 @@ void Workbook::removeSheet(const QString &name)
         noSheet(*d, name);
     if (d->sheets.size() == 1)
         throw Error(Error::BadValue, u"工作表 "_s + name + u" 是活頁簿僅有的工作表，不能刪除"_s);
+    if (d->sheets[size_t(i)].out)
+        throw Error(Error::BadValue, u"工作表 "_s + name + u" 已寫入檔案，不能刪除"_s);
     d->sheets.erase(d->sheets.begin() + i);
     if (d->active > i || (d->active == i && i > 0))
         --d->active;
@@ -200,12 +210,13 @@ int Workbook::removeUnusedSheets()
 {
     bool anyUsed = false;
     for (const Sheet &s : d->sheets)
-        anyUsed = anyUsed || s.used;
+        anyUsed = anyUsed || s.used || s.out;
     int removed = 0;
     for (int i = int(d->sheets.size()) - 1; i >= 0; --i) {
         const Sheet &s = d->sheets[size_t(i)];
-        // Nothing written anywhere: the first sheet stays, a workbook has one at least.
-        if (s.used || (!anyUsed && i == 0))
+        // Nothing written anywhere: the first sheet stays, a workbook has one at least. A
+        // sheet already in the file stays as well.
+        if (s.used || s.out || (!anyUsed && i == 0))
             continue;
         const QString name = s.name;
         removeSheet(name);
@@ -298,6 +309,15 @@ int textWidth(QStringView text)
 
 } // namespace
 
+bool workbook::mergedHeading(const Sheet &sheet, int row, int col)
+{
+    for (const Merge &m : sheet.merges) {
+        if (m.firstRow == row && m.firstCol == col && m.lastCol > m.firstCol)
+            return true;
+    }
+    return false;
+}
+
 double workbook::cellFitWidth(const Workbook::Impl &wb, const Sheet &sheet, const Cell &c)
 {
     int bytes;
@@ -316,6 +336,8 @@ void Workbook::autoFit(int firstCol, int lastCol)
 {
     Sheet &sheet = d->sheet();
     std::vector<double> widest(size_t(std::max(0, lastCol - firstCol + 1)), 0.0);
+    for (int col = firstCol; col <= lastCol; ++col)
+        widest[size_t(col - firstCol)] = sentWidest(sheet, col);
     // Merged headings span several columns; they would widen their first one needlessly, and
     // the spreadsheet's own auto-fit leaves them out too.
     QSet<QPair<int, int>> merged;
@@ -385,11 +407,11 @@ QVariant Workbook::cell(const QString &sheet, int row, int col) const
 int Workbook::lastRow() const
 {
     const Sheet &s = d->sheet();
-    for (int r = s.endRow(); r >= s.firstRow; --r) {
+    for (int r = s.endRow(); r >= s.firstRow && r > s.lastSentRow; --r) {
         if (s.row(r)->hasValue())
             return r;
     }
-    return 0;
+    return s.lastSentRow;
 }
 
 double Workbook::columnWidth(int col) const

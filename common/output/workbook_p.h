@@ -2,8 +2,8 @@
 
 // The workbook's model as its units share it: the cell store (workbookstore.cpp), the cells and
 // sheets of workbook.cpp, the template reader of workbooktemplate.cpp, the writer of
-// workbookwriter.cpp, the formula values of workbookformula.cpp and the R1C1 references of
-// r1c1.cpp. Nothing outside common/output/ includes it.
+// workbookwriter.cpp (streaming too), the formula values of workbookformula.cpp and the R1C1
+// references of r1c1.cpp. Nothing outside common/output/ includes it.
 
 #include "common/output/workbook.h"
 
@@ -43,7 +43,7 @@ struct TextSpan
 
 // The texts of one sheet, one after the other in large blocks, so that a sheet of a million
 // texts makes a few hundred allocations instead of a million strings. A block no cell uses any
-// more is given back.
+// more (the rows of a streamed sheet once they are in the file) is given back.
 class TextStore
 {
 public:
@@ -143,12 +143,15 @@ struct ColumnFormula
     QString formula; // relative R1C1, "=IF(RC[-3]-RC[-2]=0,\"\",...)"
 };
 
+struct SheetOut; // what a streamed sheet keeps of the rows sent (workbookwriter.cpp)
+
 struct Sheet
 {
     QString name;
-    // Rows from firstRow on.
+    // Rows from firstRow on; those above went to the file (streamed) and are no longer held.
     std::deque<RowCells> rows;
     int firstRow = 1;
+    int lastSentRow = 0; // the last row with a value among those sent
     TextStore texts;
     std::map<int, double> widths;  // column -> width in characters
     std::map<int, double> heights; // row -> points
@@ -156,9 +159,10 @@ struct Sheet
     PageSetup page;
     std::vector<int> breaks; // rows that begin a page, ascending
     QList<ColumnFormula> columnFormulas;
-    bool used = false; // the caller wrote into it: removeUnusedSheets keeps it
+    bool used = false;             // the caller wrote into it: removeUnusedSheets keeps it
+    std::shared_ptr<SheetOut> out; // once it is in the file of a streaming workbook
 
-    int endRow() const { return firstRow - 1 + int(rows.size()); } // last row held
+    int endRow() const { return firstRow - 1 + int(rows.size()); } // last row held, or sent
     const RowCells *row(int r) const
     {
         if (r < firstRow || r > endRow())
@@ -180,6 +184,8 @@ struct Sheet
     void put(int r, int c, const CellValue &v);
     // The column formula that applies at the place (its row filled, no value of its own).
     const ColumnFormula *columnFormulaAt(int r, int c) const;
+    // Rows above r are in the file: their cells go.
+    void dropRowsBefore(int r);
 };
 
 constexpr int kMaxRows = 1048576;
@@ -192,6 +198,9 @@ QString defaultFontName();
 bool parseA1Range(const QString &text, Merge *m);
 // A name a spreadsheet program takes for a sheet (workbooktemplate.cpp).
 bool validSheetName(const QString &name);
+// A heading merged over several columns starts at the place: autoFit leaves it out, as the
+// spreadsheet's own auto-fit does (workbook.cpp).
+bool mergedHeading(const Sheet &sheet, int row, int col);
 
 // ---------------------------------------------------------------------------------------------
 // Formula values (workbookformula.cpp)
@@ -207,8 +216,8 @@ struct Value
     static Value unknown() { return {Unknown, 0, {}}; }
 };
 
-// The cells a formula reads. A source answers Unknown where it cannot tell (a reference into
-// another sheet).
+// The cells a formula reads. A source answers Unknown where it cannot tell (a text of a
+// streamed sheet's row no longer held, a reference into another sheet).
 class CellSource
 {
 public:
@@ -226,7 +235,8 @@ Value evaluateFormula(QStringView a1, CellSource &source);
 // Empty when the formula reads as one; else what is wrong with it (for template checks).
 QString formulaProblem(QStringView formula);
 
-// A sheet's values: its cells and its column formulas. Formula values are worked out once.
+// A sheet's values: its cells, its column formulas, and for a streamed sheet what it kept of
+// the rows sent. Formula values are worked out once.
 class SheetValues : public CellSource
 {
 public:
@@ -242,6 +252,16 @@ private:
     std::vector<std::pair<int, int>> m_busy; // formulas being worked out (circular ones)
 };
 
+// Sends the sheet's rows above `row` into the file of a streaming workbook (workbookwriter.cpp).
+// A sheet begins in the file with its first row sent, and those before it with it.
+void sendRowsBefore(Workbook::Impl &wb, Sheet &sheet, int row);
+
+// What a streamed sheet kept of its rows sent (workbookwriter.cpp): the numbers of each column,
+// and the widest value for autoFit.
+Value sentValue(const Sheet &sheet, int row, int col);
+Value sentSum(const Sheet &sheet, int firstRow, int firstCol, int lastRow, int lastCol);
+double sentWidest(const Sheet &sheet, int col); // 0 when none
+
 // The width autoFit gives a value of the cell (0 when it is no text or number).
 double cellFitWidth(const Workbook::Impl &wb, const Sheet &sheet, const Cell &cell);
 
@@ -249,8 +269,16 @@ double cellFitWidth(const Workbook::Impl &wb, const Sheet &sheet, const Cell &ce
 
 namespace dorvane {
 
+namespace workbook {
+class Stream; // a workbook's file while it streams (workbookwriter.cpp)
+}
+
 struct Workbook::Impl
 {
+    Impl();
+    Impl(const Impl &other); // throws Error(Other) for a workbook that streams
+    ~Impl();
+
     QString templateName;
     QString outputName;
     QString fontName = workbook::defaultFontName();
@@ -261,6 +289,7 @@ struct Workbook::Impl
     workbook::Sheet model;
     int active = 0;
     std::vector<workbook::CellStyle> styles{workbook::CellStyle{}};
+    std::unique_ptr<workbook::Stream> stream;
 
     workbook::Sheet &sheet() { return sheets[size_t(active)]; }
     const workbook::Sheet &sheet() const { return sheets[size_t(active)]; }
@@ -288,7 +317,8 @@ struct Workbook::Impl
         return quint16(styles.size() - 1);
     }
 
-    // The cell a caller writes: throws Error(BadValue) for a place beyond the largest sheet.
+    // The cell a caller writes: throws Error(BadValue) for a place beyond the largest sheet
+    // or, while streaming, in a row already in the file; rows above it go to the file then.
     workbook::Cell &writable(int row, int col);
     // How messages name the workbook: "活頁簿", or "試算表範本 mirva1.xlt".
     QString describe() const;

@@ -649,6 +649,8 @@ QString formulaProblem(QStringView formula)
 
 Value SheetValues::value(int row, int col)
 {
+    if (row < m_sheet.firstRow)
+        return sentValue(m_sheet, row, col);
     if (const Cell *c = m_sheet.find(row, col)) {
         switch (c->kind) {
         case Cell::Number:
@@ -684,6 +686,12 @@ Value SheetValues::sum(int firstRow, int firstCol, int lastRow, int lastCol)
             total += v.number;
         return true;
     };
+    if (firstRow < m_sheet.firstRow) {
+        const Value sent =
+            sentSum(m_sheet, firstRow, firstCol, std::min(lastRow, m_sheet.firstRow - 1), lastCol);
+        if (!add(sent))
+            return sent;
+    }
     const int from = std::max(firstRow, m_sheet.firstRow);
     const int to = std::min(lastRow, m_sheet.endRow());
     for (int r = from; r <= to; ++r) {

@@ -1,6 +1,7 @@
 // The cells of a sheet: rows of 16-byte cells in column order, their texts in the sheet's
 // blocks. A report of a hundred thousand rows holds its cells in a fraction of what a string
-// per cell would take.
+// per cell would take, and a streamed sheet gives its rows and texts back once they are in the
+// file.
 
 #include "common/output/workbook_p.h"
 
@@ -216,6 +217,20 @@ const ColumnFormula *Sheet::columnFormulaAt(int r, int c) const
         }
     }
     return nullptr;
+}
+
+void Sheet::dropRowsBefore(int r)
+{
+    while (firstRow < r && !rows.empty()) {
+        for (const Cell &c : rows.front().cells) {
+            if (c.hasText())
+                texts.release(c.text);
+        }
+        rows.pop_front();
+        ++firstRow;
+    }
+    if (rows.empty())
+        firstRow = std::max(firstRow, r);
 }
 
 } // namespace dorvane::workbook

@@ -2,6 +2,7 @@
 #include "common/output/workbook.h"
 
 #include "data/error.h"
+#include "data/rocdate.h"
 #include "data/table.h"
 
 #include <QDateTime>
@@ -57,6 +58,10 @@ private Q_SLOTS:
     void columnFormulasOnFilledRows();
     void storedFormulaValues_data();
     void storedFormulaValues();
+    void streamedReadsBackAsHeld_data();
+    void streamedReadsBackAsHeld();
+    void streamingRules();
+    void streamedTableExport();
 };
 
 void TestWorkbook::r1c1Cases_data()
@@ -700,6 +705,201 @@ void TestWorkbook::storedFormulaValues()
     const XlsxSheet s = readXlsxSheet(path);
     QVERIFY(!s.formula(6, 2).isEmpty());
     QCOMPARE(s.text(6, 2), shown);
+}
+
+namespace {
+
+// The same report, held whole or streamed. The sums reach back over rows long in the file.
+void fillReport(Workbook &wb, const QString &kind)
+{
+    const QStringList schools = {u"松山工農"_s, u"台北市立大安高級工業職業學校"_s, u"內湖高工"_s};
+    if (kind == u"sheets and sums") {
+        wb.renameSheet(u"Sheet1"_s, u"台北市"_s);
+        wb.selectSheet(u"台北市"_s);
+        for (int r = 3; r <= 402; ++r) {
+            wb.setText(r, 1, schools.at(r % 3));
+            wb.setNumber(r, 2, r * 0.5);
+            if (r % 7 == 0)
+                wb.setText(r, 5, u"備註"_s + QString::number(r));
+        }
+        wb.setText(403, 1, u"合計"_s);
+        wb.setFormulaR1C1(403, 2, u"=SUM(R[-400]C:R[-1]C)"_s);
+        wb.setFormulaR1C1(403, 3, u"=R[0]C[-1]/4"_s);
+        wb.topBorder(403, 1, 3);
+        wb.autoFit(1, 5);
+        wb.selectSheet(u"Sheet3"_s);
+        wb.setText(1, 1, u"第三頁"_s);
+        wb.setNumber(2, 2, -0.25);
+        wb.selectSheet(u"Sheet5"_s); // a copy of the model, after the template's sheets
+        wb.removeSheet(u"Sheet4"_s);
+        wb.setText(3, 1, u"第五頁"_s);
+    } else if (kind == u"column formulas") {
+        for (int r = 4; r <= 300; ++r) {
+            if (r % 10 == 0)
+                continue; // an empty row gets no formula
+            wb.setText(r, 1, schools.at(r % 3));
+            wb.setNumber(r, 3, r % 13);
+            wb.setNumber(r, 4, r % 3);
+            wb.setNumber(r, 5, r % 5);
+        }
+        wb.setText(301, 1, u"合計"_s);
+        for (int col = 3; col <= 5; ++col)
+            wb.setFormulaR1C1(301, col, u"=SUM(R[-297]C:R[-1]C)"_s);
+        wb.topBorder(301, 1, 6);
+        wb.autoFit(1, 2);
+    } else { // a heading merged over rows: held by the writer, written the same
+        wb.setNumber(2, 3, 7);
+        wb.setText(3, 2, u"及格"_s);
+        for (int r = 4; r <= 50; ++r)
+            wb.setText(r, 1, schools.at(r % 3));
+        wb.autoFit(1, 3);
+    }
+}
+
+void compareFiles(const QString &held, const QString &streamed)
+{
+    QCOMPARE(xlsxSheetNames(streamed), xlsxSheetNames(held));
+    for (const QString &name : xlsxSheetNames(held)) {
+        const XlsxSheet a = readXlsxSheet(held, name), b = readXlsxSheet(streamed, name);
+        QCOMPARE(b.cells, a.cells);
+        QCOMPARE(b.formulas, a.formulas);
+        QCOMPARE(b.topBorders, a.topBorders);
+        QCOMPARE(b.columnWidths, a.columnWidths);
+        QCOMPARE(b.rowHeights, a.rowHeights);
+        QCOMPARE(b.printTitles, a.printTitles);
+    }
+}
+
+} // namespace
+
+void TestWorkbook::streamedReadsBackAsHeld_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QByteArray>("templateText");
+    QFile sample(fixture(u"templates/sample.xlt.json"_s));
+    QVERIFY(sample.open(QIODevice::ReadOnly));
+    QTest::newRow("sheets and sums") << u"sheets and sums"_s << sample.readAll();
+    QTest::newRow("column formulas") << u"column formulas"_s << QByteArray(kRateTemplate);
+    QTest::newRow("merge over rows")
+        << u"merge over rows"_s << QByteArray(R"({ "sheets": [ { "cells": [
+        { "row": 1, "col": 1, "text": "學校", "merge": "A1:A3" },
+        { "row": 1, "col": 2, "text": "學科" }, { "row": 2, "col": 2, "text": "人數" } ] } ] })");
+}
+
+void TestWorkbook::streamedReadsBackAsHeld()
+{
+    QFETCH(QString, kind);
+    QFETCH(QByteArray, templateText);
+    QTemporaryDir dir;
+    const QString tpl = writeFile(dir.filePath(u"report.xlt.json"_s), templateText);
+
+    Workbook held = Workbook::fromTemplateFile(tpl);
+    fillReport(held, kind);
+    const QString heldPath = dir.filePath(u"held.xlsx"_s);
+    held.save(heldPath);
+
+    Workbook streamed = Workbook::fromTemplateFile(tpl);
+    const QString streamedPath = dir.filePath(u"streamed.xlsx"_s);
+    streamed.streamTo(streamedPath);
+    QVERIFY(streamed.isStreaming());
+    fillReport(streamed, kind);
+    QCOMPARE(streamed.lastRow(), held.lastRow());
+    for (int col = 1; col <= 6; ++col)
+        QCOMPARE(streamed.columnWidth(col), held.columnWidth(col));
+    QVERIFY(!QFile::exists(streamedPath)); // in place only when finished
+    QCOMPARE(streamed.finish(), streamedPath);
+    QVERIFY(!streamed.isStreaming());
+
+    compareFiles(heldPath, streamedPath);
+    if (kind == u"sheets and sums") {
+        const XlsxSheet s = readXlsxSheet(streamedPath, u"台北市"_s);
+        QCOMPARE(s.formula(403, 2), u"=SUM(B3:B402)"_s);
+        QCOMPARE(s.text(403, 2), u"40500"_s); // the value stored with it, rows in the file too
+        QCOMPARE(s.text(403, 3), u"10125"_s);
+        QCOMPARE(s.columnWidths.value(1),
+                 Workbook::fitWidth(u"台北市立大安高級工業職業學校"_s, 12));
+    } else if (kind == u"column formulas") {
+        const XlsxSheet s = readXlsxSheet(streamedPath);
+        QCOMPARE(s.formula(301, 6), rateFormula(301));
+        QVERIFY(s.formula(10, 6).isEmpty());
+        QCOMPARE(s.text(4, 6), u"133.3"_s); // E4 / (C4 - D4) * 100 = 4 / (4 - 1) * 100
+    }
+}
+
+void TestWorkbook::streamingRules()
+{
+    QTemporaryDir dir;
+    QVERIFY(
+        QFile::copy(fixture(u"templates/sample.xlt.json"_s), dir.filePath(u"sample.xlt.json"_s)));
+    const QString path = dir.filePath(u"rules.xlsx"_s);
+    {
+        Workbook wb = Workbook::fromTemplate(dir.path(), u"sample"_s);
+        wb.streamTo(path);
+        wb.selectSheet(u"Sheet2"_s);
+        wb.setText(3, 1, u"甲"_s);
+        wb.setText(5, 1, u"乙"_s); // rows above 5 go to the file
+        QVERIFY(!wb.cell(3, 1).isValid());
+        QCOMPARE(wb.cell(5, 1), QVariant(u"乙"_s));
+        QCOMPARE(wb.lastRow(), 5);
+        QCOMPARE(errorOf([&] { wb.setText(4, 2, u"丙"_s); }),
+                 u"工作表 Sheet2 的第 4 列已寫入檔案，不能再寫入"_s);
+        // Sheet2 is in the file, and Sheet1 before it; Sheet3 is not yet.
+        QCOMPARE(errorOf([&] { wb.renameSheet(u"Sheet1"_s, u"總表"_s); }),
+                 u"工作表 Sheet1 已寫入檔案，不能再改名"_s);
+        QCOMPARE(errorOf([&] { wb.removeSheet(u"Sheet2"_s); }),
+                 u"工作表 Sheet2 已寫入檔案，不能刪除"_s);
+        wb.renameSheet(u"Sheet3"_s, u"第三頁"_s);
+        QCOMPARE(errorOf([&] { Workbook copy(wb); }), u"活頁簿正在寫入檔案，不能複製"_s);
+        // Never finished: no file, and no temporary beside it.
+    }
+    QVERIFY(!QFile::exists(path));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{u"sample.xlt.json"_s});
+
+    Workbook wb = Workbook::fromTemplate(dir.path(), u"sample"_s);
+    wb.streamToOutput(dir.path());
+    wb.setText(3, 1, u"甲"_s);
+    wb.removeUnusedSheets();
+    const QString written = wb.finish();
+    QCOMPARE(QFileInfo(written).dir().dirName(), u"output"_s);
+    QVERIFY(QFileInfo(written).fileName().startsWith(u"sample_"_s));
+    QCOMPARE(xlsxSheetNames(written), QStringList{u"Sheet1"_s});
+    QCOMPARE(readXlsxSheet(written).text(3, 1), u"甲"_s);
+    QCOMPARE(wb.sheetNames(), QStringList{u"Sheet1"_s}); // left empty
+    QVERIFY(!wb.cell(3, 1).isValid());
+}
+
+void TestWorkbook::streamedTableExport()
+{
+    QTemporaryDir dir;
+    TableDef def;
+    def.name = u"big"_s;
+    def.fields = {{u"regno"_s, 'C', 8, 0},
+                  {u"p_name"_s, 'C', 12, 0},
+                  {u"p_sco1"_s, 'N', 5, 1},
+                  {u"p_bdate"_s, 'D', 8, 0},
+                  {u"senior"_s, 'L', 1, 0}};
+    auto table = Table::create(dir.filePath(u"big.dbf"_s), def);
+    const QStringList names = {u"王小明"_s, u"歐陽娜娜"_s, u"李四"_s};
+    for (int i = 0; i < 3000; ++i) {
+        table->appendBlank();
+        table->setStr(u"regno"_s, QString::number(10100000 + i));
+        table->setStr(u"p_name"_s, names.at(i % 3));
+        if (i % 11)
+            table->setNum(u"p_sco1"_s, (i % 1000) / 10.0);
+        table->setDate(u"p_bdate"_s, QDate(2008, 1, 1).addDays(i));
+        table->setLogical(u"senior"_s, i % 2);
+    }
+    const QString held = dir.filePath(u"held.xlsx"_s);
+    tableToWorkbook(*table).save(held);
+    const QString streamed = dir.filePath(u"streamed.xlsx"_s);
+    saveTableWorkbook(*table, streamed);
+    compareFiles(held, streamed);
+    const QList<QStringList> rows = readSpreadsheet(streamed);
+    QCOMPARE(rows.size(), 3001);
+    QCOMPARE(rows.at(3000),
+             (QStringList{u"10102999"_s, u"李四"_s, u"99.9"_s,
+                          RocDate::format(QDate(2008, 1, 1).addDays(2999)), u"T"_s}));
+    QCOMPARE(rows.at(12).at(2), u""_s); // a blank number stays empty
 }
 
 QTEST_MAIN(TestWorkbook)
