@@ -227,6 +227,14 @@ PassRun writePassRoster(Database &db, Desktop &desktop, const QString &appDir, c
         desktop.error(u"輸出檔名不可空白"_s);
         return run;
     }
+    // A folder is no file name: ".dbf" would otherwise make a hidden file inside it.
+    const QString typed =
+        QDir(appDir).absoluteFilePath(QDir::fromNativeSeparators(o.output.trimmed()));
+    if (QFileInfo(typed).isDir()) {
+        desktop.error(u"輸出檔名 "_s + QDir::toNativeSeparators(QDir::cleanPath(typed)) +
+                      u" 是資料夾，請指定檔名"_s);
+        return run;
+    }
     const QString path = passOutputPath(appDir, o.output, o.singleTrade);
     refuseDatabaseTable(db, path);
 

@@ -293,6 +293,8 @@ void TestPass::refused_data()
     QTest::newRow("the same without its extension")
         << 3 << u"data/studata1"_s << u"08"_s
         << u"無法寫入檔案 %1：這是資料庫中資料表 studata1 的檔案"_s;
+    QTest::newRow("a folder for a file")
+        << 3 << u"data/"_s << u"08"_s << u"輸出檔名 %1 是資料夾，請指定檔名"_s;
     QTest::newRow("more than 9999 of one trade")
         << 10000 << u"DATA1"_s << u"08"_s << u"合格人數超過9999人，無法編列序號，此次作業無效"_s;
 }
@@ -309,7 +311,8 @@ void TestPass::refused()
     QVERIFY(screen);
     f.run(screen, {output, true, trade});
     if (message.contains(u"%1"))
-        message = message.arg(QDir::toNativeSeparators(f.app.path(u"data/studata1.dbf"_s)));
+        message = message.arg(QDir::toNativeSeparators(
+            f.app.path(output.endsWith(u'/') ? u"data"_s : u"data/studata1.dbf"_s)));
     QCOMPARE(f.app.desktop.messageTexts(), QStringList{message});
     QCOMPARE(f.app.desktop.lastMessage().icon, MsgIcon::Critical);
     QCOMPARE(folderState(f.app.path(u"data"_s)), before);
