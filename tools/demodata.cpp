@@ -17,6 +17,7 @@
 #include <cstring>
 #include <numeric>
 #include <optional>
+#include <tuple>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -383,6 +384,147 @@ void rewrite(Database &db, const QString &name, qsizetype rows,
              const std::function<void(Table &, qsizetype)> &fillRow)
 {
     rewrite(db, *findTableDef(name), rows, fillRow);
+}
+
+// The answer-card reader scores part 1 with 1.5 points a question and part 2 with 0.5, so
+// its scores come in halves: twice the score is 3 × (part 1 right) + (part 2 right).
+struct CardAnswers
+{
+    QString ans1, ans2;
+    int sbj1 = 0, sbj2 = 0; // right answers of each part
+    int ms1 = 0, ms2 = 0;   // wrong answers of each part (the rest are left blank)
+};
+
+// One part's answers: `right` of them the key's, the others another choice or, now and then,
+// none.
+QString partAnswers(Rng &rng, const QString &key, int right, int *wrong)
+{
+    std::array<int, 50> order{};
+    std::iota(order.begin(), order.end(), 0);
+    for (int i = 0; i < right; ++i)
+        std::swap(order[size_t(i)], order[size_t(i + rng.below(50 - i))]);
+    QString out(50, u' ');
+    *wrong = 0;
+    for (int i = 0; i < 50; ++i) {
+        const int q = order[size_t(i)];
+        if (i < right) {
+            out[q] = key.at(q);
+        } else if (!rng.chance(0.1)) {
+            out[q] = QChar(u'1' + (key.at(q).unicode() - u'1' + 1 + rng.below(3)) % 4);
+            ++*wrong;
+        }
+    }
+    return out;
+}
+
+CardAnswers cardAnswers(Rng &rng, const QString &key, int halves)
+{
+    // About as many right answers in part 1 as in part 2 (a quarter of the half points each),
+    // within what 50 questions a part can hold.
+    const int lo = std::max(0, (halves - 50 + 2) / 3);
+    const int hi = std::min(50, halves / 3);
+    const int a = std::clamp(halves / 4 + rng.between(-2, 2), lo, hi);
+    CardAnswers c;
+    c.sbj1 = a;
+    c.sbj2 = halves - 3 * a;
+    c.ans1 = partAnswers(rng, key.left(50), c.sbj1, &c.ms1);
+    c.ans2 = partAnswers(rng, key.mid(50), c.sbj2, &c.ms2);
+    return c;
+}
+
+// What the card reader and the examiners deliver for a seated folder: the yearly card file
+// card<year>.dbf with a row per written taker (by room and seat, -1 for the absent), the answer
+// key answer.dbf, and the practical results sco2.dbf ("P", "N", "A" per practical taker). Their
+// answers come from a generator of their own, so the tables of the stages before stay as they
+// were. Folders of the registered stage have none of them.
+void writeDeliveries(Database &db, const Options &o, const std::vector<Cand> &cands, Report &rep)
+{
+    TableDef card = *findTableDef(u"card"_s);
+    card.name = u"card"_s + QString::number(o.year).rightJustified(2, u'0');
+    const QStringList files = {card.name, u"answer"_s, u"sco2"_s};
+    if (o.stage < Stage::Seated) {
+        for (const QString &name : files) {
+            if (db.exists(name)) {
+                db.close(name);
+                QFile::remove(db.pathOf(name));
+            }
+        }
+        return;
+    }
+    Rng rng(o.seed ^ 0xA5C3D00DCA4D5EEDull);
+    std::vector<QString> keys(tradeCount + 1);
+    for (int t = 1; t <= tradeCount; ++t) {
+        QString key(100, u'1');
+        for (QChar &ch : key)
+            ch = QChar(u'1' + rng.below(4));
+        keys[size_t(t)] = key;
+    }
+    rewrite(db, u"answer"_s, tradeCount, [&](Table &t, qsizetype i) {
+        t.setStr(u"kind", QString::number(i + 1).rightJustified(2, u'0'));
+        t.setStr(u"ans", keys[size_t(i + 1)]);
+    });
+
+    auto byRoom = [&](bool written) {
+        std::vector<int> rows;
+        for (int i = 0; i < int(cands.size()); ++i) {
+            const Cand &c = cands[size_t(i)];
+            if (written ? c.room >= 0 : c.practicalRoom >= 0)
+                rows.push_back(i);
+        }
+        std::stable_sort(rows.begin(), rows.end(), [&](int a, int b) {
+            const Cand &x = cands[size_t(a)];
+            const Cand &y = cands[size_t(b)];
+            if (written)
+                return std::tie(x.room, x.seat) < std::tie(y.room, y.seat);
+            return std::tie(x.practicalRoom, x.practicalSeat) <
+                   std::tie(y.practicalRoom, y.practicalSeat);
+        });
+        return rows;
+    };
+
+    // A row per written taker: the fields are looked up once, not once a row.
+    struct CardFields
+    {
+        explicit CardFields(const Table &t)
+            : no(t.ref(u"no")), sco(t.ref(u"sco")), ans1(t.ref(u"ans1")), ans2(t.ref(u"ans2")),
+              ms1(t.ref(u"ms1")), ms2(t.ref(u"ms2")), sbj1(t.ref(u"sbj1")), sbj2(t.ref(u"sbj2"))
+        {
+        }
+        FieldRef no, sco, ans1, ans2, ms1, ms2, sbj1, sbj2;
+    };
+    std::optional<CardFields> f;
+    const std::vector<int> takers = byRoom(true);
+    rewrite(db, card, qsizetype(takers.size()), [&](Table &t, qsizetype i) {
+        if (!f)
+            f.emplace(t);
+        const Cand &c = cands[size_t(takers[size_t(i)])];
+        t.setStr(f->no, regnoOf(c));
+        if (c.sco1 < 0) {
+            t.setNum(f->sco, -1);
+            return;
+        }
+        t.setNum(f->sco, c.sco1 / 10.0);
+        const CardAnswers a = cardAnswers(rng, keys[c.trade], c.sco1 / 5);
+        t.setStr(f->ans1, a.ans1);
+        t.setStr(f->ans2, a.ans2);
+        t.setNum(f->ms1, a.ms1);
+        t.setNum(f->ms2, a.ms2);
+        t.setNum(f->sbj1, a.sbj1);
+        t.setNum(f->sbj2, a.sbj2);
+    });
+    rep.cardRows = int(takers.size());
+
+    const std::vector<int> practical = byRoom(false);
+    std::optional<std::pair<FieldRef, FieldRef>> result; // regno and sco2
+    rewrite(db, u"sco2"_s, qsizetype(practical.size()), [&](Table &t, qsizetype i) {
+        if (!result)
+            result.emplace(t.ref(u"regno"), t.ref(u"sco2"));
+        const Cand &c = cands[size_t(practical[size_t(i)])];
+        static const char16_t letters[] = {u' ', u'P', u'N', u'A'};
+        t.setStr(result->first, regnoOf(c));
+        t.setStr(result->second, QString(QChar(letters[std::min<int>(c.sco2, 3)])));
+    });
+    rep.sco2Rows = int(practical.size());
 }
 
 } // namespace
@@ -780,7 +922,9 @@ Report fill(Database &db, const QList<ZipArea> &zips, const Options &o,
         rep.practicalRooms = int(rooms.size());
     }
 
-    if (o.stage >= Stage::Scored) {
+    // The results are drawn from the seated stage on: the card reader's and the examiners'
+    // files of a seated folder deliver what a scored one stores.
+    if (o.stage >= Stage::Seated) {
         report(progress, u"成績…"_s);
         for (Cand &c : cands) {
             const bool writes = c.type <= 2;
@@ -1006,6 +1150,7 @@ Report fill(Database &db, const QList<ZipArea> &zips, const Options &o,
             t.setStr(flagAndCounts[size_t(k - 1)].second, counts);
         }
     });
+    writeDeliveries(db, o, cands, rep);
     return rep;
 }
 

@@ -48,11 +48,16 @@ struct Report
     // Test-type and trade blocks with more candidates than four-digit serials can number;
     // their admission numbers repeat (only at sizes far beyond an exam area's).
     int overfullBlocks = 0;
+    // From the seated stage on: rows of the card file and of the practical results.
+    int cardRows = 0;
+    int sco2Rows = 0;
 };
 
 // Replaces the rows of zip, schno, kind, deptno, studata1, claord and claord1 of the database
 // with generated ones, and writes the fee file paid.dbf that the web registration would have
-// delivered for the same candidates. progress receives a short status text now and then.
+// delivered for the same candidates. From the seated stage on it also writes what the answer-
+// card reader and the examiners deliver: card<year>.dbf, answer.dbf and sco2.dbf, holding the
+// results a scored folder stores. progress receives a short status text now and then.
 Report fill(Database &db, const QList<ZipArea> &zips, const Options &options,
             const std::function<void(const QString &)> &progress = {});
 

@@ -108,6 +108,11 @@ int main(int argc, char **argv)
         }
         out() << u"（"_s << parser.value(stage) << u"，種子 "_s << options.seed << u"，"_s
               << QString::number(timer.elapsed() / 1000.0, 'f', 1) << u" 秒）。\n"_s;
+        if (options.stage >= demo::Stage::Seated) {
+            out() << u"讀卡成績檔 card"_s << QString::number(options.year).rightJustified(2, u'0')
+                  << u".dbf "_s << r.cardRows << u" 筆、標準答案檔 answer.dbf "_s << r.trades
+                  << u" 種職類、術科成績檔 sco2.dbf "_s << r.sco2Rows << u" 筆。\n"_s;
+        }
         // The program started on the folder begins with the year and area of the data.
         Settings settings(QDir(parser.value(appDir)).absoluteFilePath(u"dorvane"_s));
         QString why;

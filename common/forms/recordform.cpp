@@ -497,7 +497,15 @@ void sltbtn::setMode(int newMode)
 // --- basform1 ----------------------------------------------------------------------------
 
 basform1::basform1(AppContext &ctx, const QString &alias, const QString &keyField, QWidget *parent)
-    : QDialog(parent ? parent : ctx.parent), m_ctx(ctx), m_table(ctx.db.open(alias)), m_alias(alias)
+    : basform1(ctx, alias, keyField, TableAccess::Shared, parent)
+{
+}
+
+basform1::basform1(AppContext &ctx, const QString &alias, const QString &keyField,
+                   TableAccess access, QWidget *parent)
+    : QDialog(parent ? parent : ctx.parent), m_ctx(ctx), m_access(access),
+      m_table(access == TableAccess::Exclusive ? ctx.db.openExclusive(alias) : ctx.db.open(alias)),
+      m_alias(alias)
 {
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
 
@@ -549,7 +557,8 @@ void basform1::reopenTable()
 {
     if (m_table)
         return;
-    m_table = m_ctx.db.open(m_alias);
+    m_table = m_access == TableAccess::Exclusive ? m_ctx.db.openExclusive(m_alias)
+                                                 : m_ctx.db.open(m_alias);
     m_released = nullptr;
 }
 
@@ -1116,7 +1125,13 @@ void basform1::keyPressEvent(QKeyEvent *event)
 // --- basform -----------------------------------------------------------------------------
 
 basform::basform(AppContext &ctx, const QString &alias, const QString &keyField, QWidget *parent)
-    : basform1(ctx, alias, keyField, parent)
+    : basform(ctx, alias, keyField, TableAccess::Shared, parent)
+{
+}
+
+basform::basform(AppContext &ctx, const QString &alias, const QString &keyField, TableAccess access,
+                 QWidget *parent)
+    : basform1(ctx, alias, keyField, access, parent)
 {
     Recordbtn1 = new recordbtn(ctx.desktop, this);
     Recordbtn1->setObjectName(u"Recordbtn1"_s);

@@ -198,6 +198,10 @@ struct Binding
     bool shown = false;
 };
 
+// How a record form holds its table: shared, as most screens do, or exclusively, so that no
+// other screen opens the table while the form is up (Database::openExclusive).
+enum class TableAccess { Shared, Exclusive };
+
 // A screen with a heading, decorative lines and the command group Sltbtn1.
 class basform1 : public QDialog
 {
@@ -206,6 +210,10 @@ public:
     // Opens `alias` from ctx.db (shared). keyField is Sltbtn1->fieldname (used by delete).
     basform1(AppContext &ctx, const QString &alias, const QString &keyField = {},
              QWidget *parent = nullptr);
+    // The same, holding the table as `access` says (also when it is taken again after
+    // releaseTable()). Throws Error(InUse) when the table cannot be had that way.
+    basform1(AppContext &ctx, const QString &alias, const QString &keyField, TableAccess access,
+             QWidget *parent = nullptr);
     ~basform1() override;
 
     AppContext &context() const { return m_ctx; }
@@ -213,8 +221,8 @@ public:
     std::shared_ptr<Table> tablePtr() const { return m_table; }
 
     // Lets go of the form's table while a screen that must hold it exclusively runs, and
-    // takes it again, shared, afterwards. The database keeps the table object meanwhile, so
-    // table(), the bindings and the navigation stay on it.
+    // takes it again afterwards, as the form held it. The database keeps the table object
+    // meanwhile, so table(), the bindings and the navigation stay on it.
     void releaseTable();
     void reopenTable();
 
@@ -300,6 +308,7 @@ private:
     bool pressSharedAccessKey(QAbstractButton *target, const QKeySequence &key);
 
     AppContext &m_ctx;
+    TableAccess m_access = TableAccess::Shared;
     std::shared_ptr<Table> m_table;
     Table *m_released = nullptr; // the table while it is let go of
     QString m_alias;
@@ -322,6 +331,8 @@ class basform : public basform1
     Q_OBJECT
 public:
     basform(AppContext &ctx, const QString &alias, const QString &keyField = {},
+            QWidget *parent = nullptr);
+    basform(AppContext &ctx, const QString &alias, const QString &keyField, TableAccess access,
             QWidget *parent = nullptr);
 
     recordbtn *Recordbtn1;

@@ -9,6 +9,7 @@
 #include "data/database.h"
 #include "data/table.h"
 #include "registration/studata.h"
+#include "rooms/claord.h"
 #include "tests/support/accessible.h"
 #include "tests/support/testapp.h"
 #include "upload/upload.h"
@@ -28,6 +29,7 @@
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QStatusBar>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -134,6 +136,36 @@ void editAndAdd(basform1 &form, const QStringList &fields, const QStringList &ty
         QCOMPARE(fresh.at(t.fieldIndex(fields.at(i))).trimmed(), added.at(i));
 }
 
+// The room screen edits its rows in a grid and adds rooms with its own "新增(N)": the typed
+// value goes into the current row's field, Alt+N adds the next room.
+void editRoomsAndAdd(rooms::claord &form, const QStringList &fields, const QStringList &typed,
+                     const QStringList &added)
+{
+    Table &t = form.table();
+    QStringList expected = rowsOf(t);
+    QTest::mouseClick(form.Sltbtn1->editcmd, Qt::LeftButton);
+    QCOMPARE(form.Sltbtn1->mode, 1);
+    const int column = t.fieldIndex(fields.first());
+    const QModelIndex cell = form.grid->model()->index(0, column);
+    QTest::mouseClick(form.grid->viewport(), Qt::LeftButton, {},
+                      form.grid->visualRect(cell).center());
+    form.grid->setFocus();
+    QTest::keyClicks(form.grid, typed.first().left(1));
+    QWidget *editor = QApplication::focusWidget();
+    QVERIFY(editor && editor != form.grid);
+    QTest::keyClicks(editor, typed.first().mid(1));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTRY_VERIFY(QApplication::focusWidget() == form.grid);
+    expected[0] = withFields(t, expected.at(0), {fields.first()}, {typed.first()});
+    QCOMPARE(rowsOf(t), expected);
+
+    QTest::keyClick(&form, Qt::Key_N, Qt::AltModifier);
+    QTRY_COMPARE(rowsOf(t).size(), expected.size() + 1);
+    QCOMPARE(form.Sltbtn1->mode, 0);
+    QCOMPARE(rowsOf(t).mid(0, expected.size()), expected);
+    QCOMPARE(t.rowAt(t.recordCount()).str(u"clano"), added.first());
+}
+
 void addRows(Database &db, const QString &table, const QStringList &fields,
              const QList<QStringList> &rows)
 {
@@ -157,6 +189,8 @@ void addFixtures(Database &db)
             {{u"0010001"_s, u"王一"_s, u"01"_s, u"1"_s},
              {u"1030001"_s, u"李二"_s, u"03"_s, u"2"_s},
              {u"0010002"_s, u"張三"_s, u"01"_s, u"1"_s}});
+    addRows(db, u"claord"_s, {u"schno"_s, u"clano"_s, u"st_no"_s, u"ed_no"_s},
+            {{u"10"_s, u"1001"_s, u"0010001"_s, u"0010002"_s}});
 }
 
 } // namespace
@@ -592,6 +626,8 @@ private Q_SLOTS:
               {u"regno"_s, u"p_name"_s},
               {u"1030009"_s, u"王大同"_s},
               {u"1030010"_s, u"陳美"_s}}},
+            {8, {u"學科試場座位安排視窗", false, {u"ed_no"_s}, {u"0010003"_s}, {u"1002"_s}}},
+            {11, {u"領照作業", false, {}, {}, {}}},
             // The pass-count, pass-rate and absence statistics.
             {19, {u"合科人數統計表列印(一)", false, {}, {}, {}}},
             {20, {u"各科人數統計表列印(二)", false, {}, {}, {}}},
@@ -600,7 +636,10 @@ private Q_SLOTS:
             {23, {u"學(術)科測驗及格率統計表", false, {}, {}, {}}},
             {24, {u"各職類報名人數合格率統計", false, {}, {}, {}}},
             {25, {u"學術科缺考統計表", false, {}, {}, {}}},
+            {30, {u"證照列印視窗", false, {}, {}, {}}},
             {32, {u"上傳資料", false, {u"S_OPCD"_s}, {u"AB12"_s}, {}}},
+            {34, {u"轉入讀卡成績檔視窗", true, {}, {}, {}}},
+            {35, {u"術科成績輸入作業視窗", false, {}, {}, {}}},
             {39, {u"資料重整視窗", true, {}, {}, {}}},
             {40, {u"資料打包視窗", true, {}, {}, {}}},
             {41, {u"公用變數設定", false, {u"s_year"_s}, {u"97"_s}, {}}},
@@ -680,7 +719,9 @@ private Q_SLOTS:
         QMdiSubWindow *sub = app.subWindowOf(screen);
         QVERIFY(sub);
         QCOMPARE(window.area()->activeSubWindow(), sub);
-        if (auto *form = qobject_cast<basform1 *>(screen)) {
+        if (auto *rooms = qobject_cast<rooms::claord *>(screen)) {
+            editRoomsAndAdd(*rooms, fields, typed, added);
+        } else if (auto *form = qobject_cast<basform1 *>(screen)) {
             editAndAdd(*form, fields, typed, added);
         } else if (auto *pubvar = qobject_cast<Pubvar *>(screen)) {
             pubvar->year()->setFocus();

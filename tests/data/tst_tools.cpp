@@ -637,7 +637,8 @@ void TestTools::gendemoIsDeterministicAndGuardsExistingData()
     QCOMPARE(gen(b, u"3"_s, u"seated"_s).exitCode, 0);
     QCOMPARE(gen(c, u"4"_s, u"seated"_s).exitCode, 0);
     for (const QString &table :
-         {u"studata1.dbf"_s, u"claord.dbf"_s, u"claord1.dbf"_s, u"schno.dbf"_s}) {
+         {u"studata1.dbf"_s, u"claord.dbf"_s, u"claord1.dbf"_s, u"schno.dbf"_s, u"card115.dbf"_s,
+          u"answer.dbf"_s, u"sco2.dbf"_s}) {
         const QByteArray first = readAll(a + u"/data/"_s + table);
         QVERIFY(!first.isEmpty());
         QCOMPARE(readAll(b + u"/data/"_s + table), first);
@@ -666,6 +667,9 @@ void TestTools::gendemoIsDeterministicAndGuardsExistingData()
              0);
     QCOMPARE(stu->count([](const Row &row) { return row.str(u"regno").isEmpty(); }), 0);
     QCOMPARE(db.open(u"claord"_s)->count(), 0);
+    // Nothing was delivered for tests not yet held.
+    for (const QString &file : {u"card115.dbf"_s, u"answer.dbf"_s, u"sco2.dbf"_s})
+        QVERIFY2(!QFile::exists(a + u"/data/"_s + file), qPrintable(file));
 
     // A wrong stage is refused before anything is written.
     r = gen(tmp.filePath(u"d"_s), u"1"_s, u"graded"_s);

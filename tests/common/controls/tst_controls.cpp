@@ -11,7 +11,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTest>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -201,7 +201,7 @@ private Q_SLOTS:
         screenWith(app, {list});
         QCOMPARE(list->list()->accessibleName(), u"記  考場編號"_s);
         QCOMPARE(list->count(), 2); // one line a room
-        QCOMPARE(list->list()->topLevelItem(1)->text(1), u"A02"_s);
+        QCOMPARE(list->list()->model()->index(1, 1).data().toString(), u"A02"_s);
 
         focus(list->list());
         list->setCurrentLine(0);

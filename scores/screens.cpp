@@ -1,0 +1,15 @@
+#include "scores/screens.h"
+
+#include "common/screens.h"
+#include "scores/sco2in1.h"
+#include "scores/scopost.h"
+
+namespace dorvane {
+
+void registerScoreScreens(ScreenRegistry &registry)
+{
+    registry.add(ScreenId::scopost, [](AppContext &c) { scores::openscopost(c); });
+    registry.add(ScreenId::sco2in1, [](AppContext &c) { scores::opensco2in1(c); });
+}
+
+} // namespace dorvane
