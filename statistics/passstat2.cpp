@@ -107,6 +107,8 @@ std::optional<Workbook> passstat2Report(Database &db, Desktop &desktop, const QS
     }
     if (o.withList)
         writeAbsentees(wb, db, *stu, f, kinds, absentees);
+    else
+        wb.removeSheet(u"Sheet2"_s);
     return wb;
 }
 

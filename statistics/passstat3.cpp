@@ -79,6 +79,8 @@ Workbook passstat3Report(Database &db, const QString &appDir, const Passstat3Opt
     wb.autoFit(2, 2);
     if (o.withList)
         writeAbsentees(wb, db, *stu, f, kinds, absentees);
+    else
+        wb.removeSheet(u"Sheet2"_s);
     return wb;
 }
 

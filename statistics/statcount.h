@@ -87,7 +87,8 @@ struct Absentee
     bool practical;
 };
 
-// Renames the template's "Sheet2" to "名單" and lists the absentees in trade and then
+// Renames the template's "Sheet2" (the list's model, which a report without the list removes)
+// to "名單" and lists the absentees in trade and then
 // admission-number order from row 2: trade (code and name), admission number, name, school,
 // test type and the tests missed ("學科", "術科" or "學科、術科").
 void writeAbsentees(Workbook &wb, Database &db, const Table &studata1, const CandidateFields &f,

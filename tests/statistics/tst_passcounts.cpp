@@ -125,16 +125,17 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("rows"); // from row 4, columns A-G
         QTest::newRow("everybody")
             << 3
-            << QStringList{u"01門市服務,4,1,0,,3,"_s, u"02美容,2,0,1,,1,"_s,
-                           u"03烘焙食品,1,0,0,,0,"_s, u"05中餐烹調,1,0,0,,0,"_s,
-                           u"07汽車修護,0,1,0,,1,"_s};
-        QTest::newRow("1.僅高年級") << 1
-                                    << QStringList{u"01門市服務,2,1,0,,3,"_s, u"02美容,1,0,1,,1,"_s,
-                                                   u"07汽車修護,0,1,0,,1,"_s};
+            << QStringList{u"01門市服務,4,1,0,5,3,60"_s, u"02美容,2,0,1,3,1,33.3"_s,
+                           u"03烘焙食品,1,0,0,1,0,0"_s, u"05中餐烹調,1,0,0,1,0,0"_s,
+                           u"07汽車修護,0,1,0,1,1,100"_s};
+        QTest::newRow("1.僅高年級")
+            << 1
+            << QStringList{u"01門市服務,2,1,0,3,3,100"_s, u"02美容,1,0,1,2,1,50"_s,
+                           u"07汽車修護,0,1,0,1,1,100"_s};
         QTest::newRow("2.非高年級")
             << 2
-            << QStringList{u"01門市服務,2,0,0,,0,"_s, u"02美容,1,0,0,,0,"_s,
-                           u"03烘焙食品,1,0,0,,0,"_s, u"05中餐烹調,1,0,0,,0,"_s};
+            << QStringList{u"01門市服務,2,0,0,2,0,0"_s, u"02美容,1,0,0,1,0,0"_s,
+                           u"03烘焙食品,1,0,0,1,0,0"_s, u"05中餐烹調,1,0,0,1,0,0"_s};
     }
     void passat012Rows()
     {
@@ -151,6 +152,10 @@ private Q_SLOTS:
         for (int i = 0; i < rows.size(); ++i)
             QCOMPARE(line(x, 4 + i, 7), cells(rows.at(i)));
         QCOMPARE(line(x, 4 + int(rows.size()), 7), cells(u",,,,,,"_s));
+        // The registered of the three test types, and the qualified of them.
+        QCOMPARE(x.formula(4, 5), u"=B4+C4+D4"_s);
+        QCOMPARE(x.formula(4, 7), u"=IF(E4=0,\"\",ROUND(F4/E4*100,1))"_s);
+        QCOMPARE(x.formula(4 + int(rows.size()), 5), QString());
         VERIFY_DESKTOP(app.desktop);
     }
 
@@ -161,11 +166,11 @@ private Q_SLOTS:
         QTest::addColumn<QString>("trade");
         QTest::addColumn<QStringList>("rows");
         QTest::newRow("01") << 0 << u"01門市服務"_s
-                            << QStringList{u"01市立甲高中,2,0,0,,1,"_s,
-                                           u"02私立乙高職,1,1,0,,1,"_s};
+                            << QStringList{u"01市立甲高中,2,0,0,2,1,50"_s,
+                                           u"02私立乙高職,1,1,0,2,1,50"_s};
         QTest::newRow("02") << 1 << u"02美容"_s
-                            << QStringList{u"01市立甲高中,1,0,1,,1,"_s,
-                                           u"02私立乙高職,1,0,0,,0,"_s};
+                            << QStringList{u"01市立甲高中,1,0,1,2,1,50"_s,
+                                           u"02私立乙高職,1,0,0,1,0,0"_s};
     }
     void passat012sRows()
     {

@@ -64,26 +64,33 @@ private Q_SLOTS:
         QTest::addColumn<int>("school"); // 0 no school; 1 chosen and ticked; 2 chosen, unticked
         QTest::addColumn<QString>("suffix");
         QTest::addColumn<QStringList>("rows"); // rows 4-10 from column C to N
-        QTest::newRow("everybody")
-            << 3 << 0 << QString()
-            << QStringList{u"5,,4,,4,,3,,5,,3,"_s, u"2,2,,,3,1,2,,3,2,1,"_s, u"1,,,,1,,,,1,,,"_s,
-                           u",,,,,,,,1,,1,"_s,     u"1,,,,1,1,,,1,1,,"_s,    u",,,,,,,,,,,"_s,
-                           u"1,,1,,,,,,1,,1,"_s};
-        QTest::newRow("1.僅高年級")
-            << 1 << 0 << QString()
-            << QStringList{u"3,,3,,2,,2,,3,,3,"_s, u"1,1,,,2,,2,,2,1,1,"_s, u",,,,,,,,,,,"_s,
-                           u",,,,,,,,1,,1,"_s,     u",,,,,,,,,,,"_s,        u",,,,,,,,,,,"_s,
-                           u"1,,1,,,,,,1,,1,"_s};
-        QTest::newRow("區分學校 01")
-            << 3 << 1 << u"(01市立甲高中)"_s
-            << QStringList{u"2,,1,,2,,2,,2,,1,"_s, u"1,1,,,2,1,1,,2,1,1,"_s, u",,,,,,,,,,,"_s,
-                           u",,,,,,,,1,,1,"_s,     u",,,,,,,,,,,"_s,         u",,,,,,,,,,,"_s,
-                           u"1,,1,,,,,,1,,1,"_s};
+        QTest::addColumn<QString>("total");    // row 11 from column C to N
+        const QStringList everybody = {u"5,,4,80,4,,3,75,5,,3,60"_s, u"2,2,,,3,1,2,100,3,2,1,100"_s,
+                                       u"1,,,0,1,,,0,1,,,0"_s,       u",,,,,,,,1,,1,100"_s,
+                                       u"1,,,0,1,1,,,1,1,,"_s,       u",,,,,,,,,,,"_s,
+                                       u"1,,1,100,,,,,1,,1,100"_s};
+        const QString everybodyTotal = u"10,2,5,62.5,9,2,5,71.4,12,3,6,66.7"_s;
+        QTest::newRow("everybody") << 3 << 0 << QString() << everybody << everybodyTotal;
+        QTest::newRow("1.僅高年級") << 1 << 0 << QString()
+                                    << QStringList{u"3,,3,100,2,,2,100,3,,3,100"_s,
+                                                   u"1,1,,,2,,2,100,2,1,1,100"_s,
+                                                   u",,,,,,,,,,,"_s,
+                                                   u",,,,,,,,1,,1,100"_s,
+                                                   u",,,,,,,,,,,"_s,
+                                                   u",,,,,,,,,,,"_s,
+                                                   u"1,,1,100,,,,,1,,1,100"_s}
+                                    << u"5,1,4,100,4,0,4,100,7,1,6,100"_s;
+        QTest::newRow("區分學校 01") << 3 << 1 << u"(01市立甲高中)"_s
+                                     << QStringList{u"2,,1,50,2,,2,100,2,,1,50"_s,
+                                                    u"1,1,,,2,1,1,100,2,1,1,100"_s,
+                                                    u",,,,,,,,,,,"_s,
+                                                    u",,,,,,,,1,,1,100"_s,
+                                                    u",,,,,,,,,,,"_s,
+                                                    u",,,,,,,,,,,"_s,
+                                                    u"1,,1,100,,,,,1,,1,100"_s}
+                                     << u"4,1,2,66.7,4,1,3,100,6,1,4,80"_s;
         QTest::newRow("school in the box, 區分學校 off")
-            << 3 << 2 << QString()
-            << QStringList{u"5,,4,,4,,3,,5,,3,"_s, u"2,2,,,3,1,2,,3,2,1,"_s, u"1,,,,1,,,,1,,,"_s,
-                           u",,,,,,,,1,,1,"_s,     u"1,,,,1,1,,,1,1,,"_s,    u",,,,,,,,,,,"_s,
-                           u"1,,1,,,,,,1,,1,"_s};
+            << 3 << 2 << QString() << everybody << everybodyTotal;
     }
     void passstat2Rows()
     {
@@ -91,6 +98,7 @@ private Q_SLOTS:
         QFETCH(int, school);
         QFETCH(QString, suffix);
         QFETCH(QStringList, rows);
+        QFETCH(QString, total);
         TestApp app;
         prepare(app);
         auto *s = app.open<passstat2>(22);
@@ -114,10 +122,15 @@ private Q_SLOTS:
                  u"一佰十五學年度台北市在校生丙級技術士檢定  <各職類總合格率>"_s + suffix);
         for (int i = 0; i < trades.size(); ++i)
             QCOMPARE(line(x, 4 + i, 14), cells(trades.at(i) + u',' + rows.at(i)));
-        QCOMPARE(line(x, 11, 2), cells(u",合計"_s));
+        QCOMPARE(line(x, 11, 14), cells(u",合計,"_s + total));
         for (const QChar col : u"CDEGHIKLM"_s)
             QCOMPARE(x.formula(11, col.unicode() - u'A' + 1),
                      u"=SUM("_s + col + u"4:"_s + col + u"10)"_s);
+        // Passed of those who sat, and qualified of those not absent, in one row and the total.
+        QCOMPARE(x.formula(4, 6), u"=IF(C4-D4=0,\"\",ROUND(E4/(C4-D4)*100,1))"_s);
+        QCOMPARE(x.formula(4, 10), u"=IF(G4-H4=0,\"\",ROUND(I4/(G4-H4)*100,1))"_s);
+        QCOMPARE(x.formula(11, 14), u"=IF(K11-L11=0,\"\",ROUND(M11/(K11-L11)*100,1))"_s);
+        QCOMPARE(x.formula(12, 6), QString());
         QCOMPARE(line(x, 12, 14), cells(u",,,,,,,,,,,,,"_s));
         VERIFY_DESKTOP(app.desktop);
     }
@@ -142,17 +155,22 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("senior");
         QTest::addColumn<QStringList>("rows"); // rows 3-9 from column C to I
+        QTest::addColumn<QString>("total");    // row 10
         QTest::newRow("everybody")
-            << 3 << QStringList{u"5,5,,,4,,"_s, u"3,2,2,,3,1,"_s, u"1,1,1,,1,,"_s, u"1,,,,,,"_s,
-                                u"1,,,,1,1,"_s, u",,,,,,"_s,      u"1,1,,,,,"_s};
+            << 3 << QStringList{u"5,5,,0,4,,0"_s, u"3,2,2,100,3,1,33.3"_s, u"1,1,1,100,1,,0"_s,
+                                u"1,,,,,,"_s,     u"1,,,,1,1,100"_s,       u",,,,,,"_s,
+                                u"1,1,,0,,,"_s}
+            << u"12,9,3,33.3,9,2,22.2"_s;
         QTest::newRow("1.僅高年級")
-            << 1 << QStringList{u"3,3,,,2,,"_s, u"2,1,1,,2,,"_s, u",,,,,,"_s,  u"1,,,,,,"_s,
-                                u",,,,,,"_s,    u",,,,,,"_s,     u"1,1,,,,,"_s};
+            << 1 << QStringList{u"3,3,,0,2,,0"_s, u"2,1,1,100,2,,0"_s, u",,,,,,"_s,   u"1,,,,,,"_s,
+                                u",,,,,,"_s,      u",,,,,,"_s,         u"1,1,,0,,,"_s}
+            << u"7,5,1,20,4,0,0"_s;
     }
     void passstat3Rows()
     {
         QFETCH(int, senior);
         QFETCH(QStringList, rows);
+        QFETCH(QString, total);
         TestApp app;
         prepare(app);
         auto *s = app.open<passstat3>(25);
@@ -162,10 +180,13 @@ private Q_SLOTS:
         QCOMPARE(x.text(1, 1), u"一佰十五學年度台北市在校生丙級技術士檢定  <學術科缺考統計表>"_s);
         for (int i = 0; i < trades.size(); ++i)
             QCOMPARE(line(x, 3 + i, 9), cells(trades.at(i) + u',' + rows.at(i)));
-        QCOMPARE(line(x, 10, 2), cells(u",合計"_s));
+        QCOMPARE(line(x, 10, 9), cells(u",合計,"_s + total));
         for (const QChar col : u"CDEGH"_s)
             QCOMPARE(x.formula(10, col.unicode() - u'A' + 1),
                      u"=SUM("_s + col + u"3:"_s + col + u"9)"_s);
+        // Absent of the takers, in one row and the total.
+        QCOMPARE(x.formula(3, 6), u"=IF(D3=0,\"\",ROUND(E3/D3*100,1))"_s);
+        QCOMPARE(x.formula(10, 9), u"=IF(G10=0,\"\",ROUND(H10/G10*100,1))"_s);
         VERIFY_DESKTOP(app.desktop);
     }
 
@@ -238,7 +259,7 @@ private Q_SLOTS:
         QCOMPARE(list->text(), u"附名單"_s);
         QVERIFY(!list->isChecked());
         print(app, s, sheet);
-        QVERIFY(!xlsxSheetNames(app.desktop.workbooks.last()).contains(u"名單"_s));
+        QCOMPARE(xlsxSheetNames(app.desktop.workbooks.last()), QStringList{sheet});
 
         clickOption(list);
         print(app, s, sheet);
@@ -259,17 +280,18 @@ private Q_SLOTS:
         QTest::addColumn<bool>("all");
         QTest::addColumn<QStringList>("rows"); // from row 4, columns A-J
         QTest::newRow("1.學科") << 1 << false
-                                << QStringList{u"01,門市服務,4,,3,,1,,1,"_s, u"02,美容,2,2,,,,,,"_s,
-                                               u"03,烘焙食品,1,,,,,,,"_s};
+                                << QStringList{u"01,門市服務,4,,3,75,1,,1,100"_s,
+                                               u"02,美容,2,2,,,,,,"_s, u"03,烘焙食品,1,,,0,,,,"_s};
         QTest::newRow("1.學科, 所有職類")
-            << 1 << true << QStringList{u"01,門市服務,4,,3,,1,,1,"_s, u"02,美容,2,2,,,,,,"_s,
-                                        u"03,烘焙食品,1,,,,,,,"_s,    u"04,電腦軟體應用,,,,,,,,"_s,
-                                        u"05,中餐烹調,,,,,,,,"_s,     u"06,美髮,,,,,,,,"_s,
-                                        u"07,汽車修護,,,,,1,,1,"_s};
+            << 1 << true
+            << QStringList{u"01,門市服務,4,,3,75,1,,1,100"_s, u"02,美容,2,2,,,,,,"_s,
+                           u"03,烘焙食品,1,,,0,,,,"_s,        u"04,電腦軟體應用,,,,,,,,"_s,
+                           u"05,中餐烹調,,,,,,,,"_s,          u"06,美髮,,,,,,,,"_s,
+                           u"07,汽車修護,,,,,1,,1,100"_s};
         QTest::newRow("2.術科") << 2 << false
-                                << QStringList{u"01,門市服務,4,,3,,,,,"_s,
-                                               u"02,美容,2,1,1,,1,,1,"_s,
-                                               u"03,烘焙食品,1,,,,,,,"_s};
+                                << QStringList{u"01,門市服務,4,,3,75,,,,"_s,
+                                               u"02,美容,2,1,1,100,1,,1,100"_s,
+                                               u"03,烘焙食品,1,,,0,,,,"_s};
     }
     void stat_aRows()
     {
@@ -295,6 +317,8 @@ private Q_SLOTS:
             QCOMPARE(line(x, 4 + i, 10), cells(rows.at(i)));
         QCOMPARE(line(x, 4 + int(rows.size()), 10), cells(u",,,,,,,,,"_s));
         QCOMPARE(x.text(80, 11), madeToday());
+        QCOMPARE(x.formula(4, 6), u"=IF(C4-D4=0,\"\",ROUND(E4/(C4-D4)*100,1))"_s);
+        QCOMPARE(x.formula(4, 10), u"=IF(G4-H4=0,\"\",ROUND(I4/(G4-H4)*100,1))"_s);
         VERIFY_DESKTOP(app.desktop);
     }
 
@@ -306,18 +330,19 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("rows"); // from row 4, columns A-K
         QTest::newRow("everybody")
             << 3 << false
-            << QStringList{u"01,門市服務,4,2,,1,1,,0,0,"_s, u"02,美容,2,0,,0,0,,1,1,"_s,
-                           u"03,烘焙食品,1,0,,0,0,,0,0,"_s};
+            << QStringList{u"01,門市服務,4,2,50,1,1,100,0,0,"_s, u"02,美容,2,0,0,0,0,,1,1,100"_s,
+                           u"03,烘焙食品,1,0,0,0,0,,0,0,"_s};
         QTest::newRow("everybody, 所有職類")
             << 3 << true
-            << QStringList{u"01,門市服務,4,2,,1,1,,0,0,"_s, u"02,美容,2,0,,0,0,,1,1,"_s,
-                           u"03,烘焙食品,1,0,,0,0,,0,0,"_s, u"04,電腦軟體應用,0,0,,0,0,,0,0,"_s,
-                           u"05,中餐烹調,0,0,,0,0,,1,0,"_s, u"06,美髮,0,0,,0,0,,0,0,"_s,
-                           u"07,汽車修護,0,0,,1,1,,0,0,"_s};
+            << QStringList{
+                   u"01,門市服務,4,2,50,1,1,100,0,0,"_s, u"02,美容,2,0,0,0,0,,1,1,100"_s,
+                   u"03,烘焙食品,1,0,0,0,0,,0,0,"_s,     u"04,電腦軟體應用,0,0,,0,0,,0,0,"_s,
+                   u"05,中餐烹調,0,0,,0,0,,1,0,0"_s,     u"06,美髮,0,0,,0,0,,0,0,"_s,
+                   u"07,汽車修護,0,0,,1,1,100,0,0,"_s};
         QTest::newRow("2.非高年級")
             << 2 << false
-            << QStringList{u"01,門市服務,2,0,,0,0,,0,0,"_s, u"02,美容,1,0,,0,0,,0,0,"_s,
-                           u"03,烘焙食品,1,0,,0,0,,0,0,"_s};
+            << QStringList{u"01,門市服務,2,0,0,0,0,,0,0,"_s, u"02,美容,1,0,0,0,0,,0,0,"_s,
+                           u"03,烘焙食品,1,0,0,0,0,,0,0,"_s};
     }
     void stat_bRows()
     {
@@ -338,6 +363,8 @@ private Q_SLOTS:
             QCOMPARE(line(x, 4 + i, 11), cells(rows.at(i)));
         QCOMPARE(line(x, 4 + int(rows.size()), 11), cells(u",,,,,,,,,,"_s));
         QCOMPARE(x.text(80, 12), madeToday());
+        QCOMPARE(x.formula(4, 5), u"=IF(C4=0,\"\",ROUND(D4/C4*100,1))"_s);
+        QCOMPARE(x.formula(4, 11), u"=IF(I4=0,\"\",ROUND(J4/I4*100,1))"_s);
         VERIFY_DESKTOP(app.desktop);
     }
 };
