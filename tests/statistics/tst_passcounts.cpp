@@ -97,6 +97,23 @@ private Q_SLOTS:
         VERIFY_DESKTOP(app.desktop);
     }
 
+    // A filter another screen left on the candidates narrows no count, and is gone afterwards.
+    void anotherScreensFilterNarrowsNothing()
+    {
+        TestApp app;
+        prepare(app);
+        auto stu = app.db().open(u"studata1"_s);
+        stu->setFilter([](const Row &r) { return r.str(u"p_schno") == u"02"; });
+        auto *s = app.open<passstat1>(19);
+        QVERIFY(s);
+        clickOption(s->countChoice()->button(Registered));
+        const XlsxSheet x = print(app, s, u"檢定報名人數表"_s);
+        QCOMPARE(line(x, 3, 4), cells(u"01門市服務,2,2,"_s));
+        QCOMPARE(line(x, 4, 4), cells(u"02美容,2,1,"_s));
+        QVERIFY(!stu->hasFilter());
+        VERIFY_DESKTOP(app.desktop);
+    }
+
     // The year enters the title only.
     void passstat1YearChangesTheTitleOnly()
     {
