@@ -1,11 +1,13 @@
 #include "statistics/screens.h"
 
 #include "common/screens.h"
+#include "statistics/paid.h"
 #include "statistics/passat012.h"
 #include "statistics/passat012s.h"
 #include "statistics/passstat1.h"
 #include "statistics/passstat2.h"
 #include "statistics/passstat3.h"
+#include "statistics/reg_sch.h"
 #include "statistics/stat_a.h"
 #include "statistics/stat_b.h"
 
@@ -21,6 +23,8 @@ void registerStatisticsScreens(ScreenRegistry &registry)
     registry.add(ScreenId::stat_a, [](AppContext &c) { statistics::openstat_a(c); });
     registry.add(ScreenId::stat_b, [](AppContext &c) { statistics::openstat_b(c); });
     registry.add(ScreenId::passstat3, [](AppContext &c) { statistics::openpassstat3(c); });
+    registry.add(ScreenId::paid, [](AppContext &c) { statistics::openpaid(c); });
+    registry.add(ScreenId::reg_sch, [](AppContext &c) { statistics::openreg_sch(c); });
 }
 
 } // namespace dorvane
