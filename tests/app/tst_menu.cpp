@@ -191,6 +191,8 @@ void addFixtures(Database &db)
              {u"0010002"_s, u"張三"_s, u"01"_s, u"1"_s}});
     addRows(db, u"claord"_s, {u"schno"_s, u"clano"_s, u"st_no"_s, u"ed_no"_s},
             {{u"10"_s, u"1001"_s, u"0010001"_s, u"0010002"_s}});
+    addRows(db, u"claord1"_s, {u"schno"_s, u"clano"_s, u"st_no"_s, u"ed_no"_s},
+            {{u"01"_s, u"A01"_s, u"0010001"_s, u"0010002"_s}});
 }
 
 } // namespace
@@ -627,6 +629,12 @@ private Q_SLOTS:
               {u"1030009"_s, u"王大同"_s},
               {u"1030010"_s, u"陳美"_s}}},
             {8, {u"學科試場座位安排視窗", false, {u"ed_no"_s}, {u"0010003"_s}, {u"1002"_s}}},
+            {9,
+             {u"術科考場座位安排視窗",
+              false,
+              {u"st_no"_s, u"ed_no"_s},
+              {u"0010001"_s, u"0010003"_s},
+              {u"0010011"_s, u"0010013"_s}}},
             // The seat tables and labels of the rooms.
             {13, {u"列印學科座位表視窗", true, {}, {}, {}}},
             {14, {u"列印術科座位表視窗", true, {}, {}, {}}},
