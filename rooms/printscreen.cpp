@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -67,6 +68,22 @@ QLineEdit *PrintScreen::addMarkBox(const QString &label)
     row->addStretch(1);
     m_options->addLayout(row);
     return markBox;
+}
+
+QLineEdit *PrintScreen::addNumberBox(const QString &label)
+{
+    auto *row = new QHBoxLayout;
+    auto *l = new QLabel(label, this);
+    auto *box = new QLineEdit(this);
+    box->setValidator(new QRegularExpressionValidator(QRegularExpression(u"[0-9]{0,8}"_s), box));
+    setInputMethod(box, false);
+    fitToField(box, 9);
+    bindLabel(l, box);
+    row->addWidget(l);
+    row->addWidget(box);
+    row->addStretch(1);
+    m_options->addLayout(row);
+    return box;
 }
 
 YearSpinBox *PrintScreen::addYear()

@@ -47,6 +47,8 @@ protected:
     void setList(MarkList *list);
     // A labelled one-character mark box among the options.
     QLineEdit *addMarkBox(const QString &label);
+    // An eight-digit admission-number box ("[起始號碼]").
+    QLineEdit *addNumberBox(const QString &label);
     // "[年度]" set to the academic year.
     YearSpinBox *addYear();
     AreaOption *addArea(int area);
