@@ -11,8 +11,13 @@
 #include "rooms/claord_jobs.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QHash>
 
+#include <algorithm>
+#include <exception>
+#include <future>
+#include <thread>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -126,7 +131,40 @@ ClassExportResult exportByClass(Database &db, const QString &folder, const Progr
 
     const QStringList headings = {u"序號"_s, u"准考證號"_s, u"姓名"_s,
                                   u"部別"_s, u"班級"_s,     u"備註"_s};
-    int done = 0;
+    // Each file is written beside its target and made durable before it is renamed into place,
+    // which is mostly waiting for the disk: up to sixteen are written at a time. A file that fails
+    // stops the run once the ones being written with it are done.
+    struct Pending
+    {
+        QString path;
+        Workbook book;
+    };
+    std::vector<Pending> pending;
+    const size_t batch = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 16);
+    auto flush = [&] {
+        std::vector<std::future<void>> writing;
+        writing.reserve(pending.size());
+        for (const Pending &p : pending)
+            writing.push_back(std::async(std::launch::async, [&p] { p.book.save(p.path); }));
+        std::exception_ptr failed;
+        for (size_t i = 0; i < writing.size(); ++i) {
+            try {
+                writing[i].get();
+                if (!failed) {
+                    result.files.append(pending[i].path);
+                    if (progress)
+                        progress(int(result.files.size()), 0,
+                                 u"轉出 "_s + QFileInfo(pending[i].path).fileName());
+                }
+            } catch (...) {
+                if (!failed)
+                    failed = std::current_exception();
+            }
+        }
+        pending.clear();
+        if (failed)
+            std::rethrow_exception(failed);
+    };
     for (const CodeName &school : schools) {
         const QByteArray schoolKey = Big5::encode(Big5::pad(school.code, 2));
         // The school's candidates by trade, then admission number.
@@ -166,14 +204,12 @@ ClassExportResult exportByClass(Database &db, const QString &folder, const Progr
             book.autoFit(1, 6);
             const QString file = u"("_s + fileNamePart(school.code + school.name) + u")"_s +
                                  fileNamePart(trade + *tradeName) + u".xlsx"_s;
-            const QString path = QDir(folder).filePath(file);
-            book.save(path);
-            result.files.append(path);
-            ++done;
-            if (progress)
-                progress(done, 0, u"轉出 "_s + file);
+            pending.push_back({QDir(folder).filePath(file), std::move(book)});
+            if (pending.size() >= batch)
+                flush();
         }
     }
+    flush();
     stu->clearFilter();
     return result;
 }
