@@ -138,6 +138,7 @@ claord1::claord1(AppContext &ctx) : basform(ctx, u"claord1"_s, u"clano"_s)
     countBox = readOnlyBox(body(), 3, u"人數"_s);
     countBox->setObjectName(u"countBox"_s);
     countBox->setAlignment(Qt::AlignRight);
+    countBox->setMaximumWidth(startEdit->sizeHint().width());
     g->addWidget(label(u"人數"_s, countBox), 3, 0);
     g->addWidget(countBox, 3, 1);
 
@@ -316,6 +317,17 @@ void claord1::arrange()
 void claord1::exportClasses()
 {
     const QString folder = QDir(context().appDir).filePath(u"claord1"_s);
+    // A run that stops leaves no progress behind on the status line.
+    struct Clear
+    {
+        QLabel *l;
+        bool done = false;
+        ~Clear()
+        {
+            if (!done)
+                l->clear();
+        }
+    } clear{status};
     const ClassExportResult result =
         exportByClass(context().db, folder, [this](int, int, const QString &text) {
             status->setText(text);
@@ -323,6 +335,7 @@ void claord1::exportClasses()
         });
     status->setText(u"已轉出 "_s + QString::number(result.files.size()) + u" 個檔案至 "_s +
                     QDir::toNativeSeparators(folder));
+    clear.done = true;
 }
 
 void claord1::qrycmdClick()

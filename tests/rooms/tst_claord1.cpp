@@ -13,6 +13,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -76,6 +77,7 @@ private Q_SLOTS:
     void addRoom();
     void printsTheRoomList();
     void exportByClass();
+    void exportStopsAtAFileItCannotWrite();
     void fileNameParts_data();
     void fileNameParts();
 };
@@ -276,6 +278,27 @@ void tst_Claord1::exportByClass()
                  {u"1"_s, u"0010002"_s, u"王小明"_s, u"日校"_s, u"資料處理科三甲"_s, QString()},
                  {u"2"_s, u"2010001"_s, u"李美"_s, u"夜校"_s, u"電子科二1"_s, QString()}}));
     QVERIFY(!stu->hasFilter());
+}
+
+void tst_Claord1::exportStopsAtAFileItCannotWrite()
+{
+    TestApp app;
+    addCodes(app.db());
+    auto stu = app.db().open(u"studata1"_s);
+    addStudent(*stu, u"0010001"_s, u"01"_s);
+    // A folder, not empty, where the file would go.
+    const QString target = app.path(u"claord1/(01市立大安高工)01電腦軟體應用.xlsx"_s);
+    QVERIFY(QDir().mkpath(target + u"/kept"_s));
+    auto *form = app.open<claord1>(line);
+    QVERIFY(form);
+    form->exportButton->click();
+    QCOMPARE(app.desktop.messages.size(), 1);
+    QVERIFY2(app.desktop.lastMessage().text.startsWith(u"無法寫入試算表 "_s +
+                                                       QDir::toNativeSeparators(target) + u"："_s),
+             qPrintable(app.desktop.lastMessage().text));
+    QCOMPARE(app.desktop.lastMessage().icon, MsgIcon::Critical);
+    QCOMPARE(form->status->text(), QString());
+    QVERIFY(QFileInfo(target).isDir());
 }
 
 void tst_Claord1::fileNameParts_data()
