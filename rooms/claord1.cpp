@@ -200,8 +200,9 @@ claord1::claord1(AppContext &ctx) : basform(ctx, u"claord1"_s, u"clano"_s)
 
     query = new qryfunc(ctx.desktop, body());
     query->setCtrlalias(&rooms);
+    // Room codes are capitals, however they are typed here.
     query->setFinder([](Table &t, const QString &text) {
-        const QByteArray key = Big5::encode(text.trimmed());
+        const QByteArray key = Big5::encode(text.trimmed().toUpper());
         if (key.isEmpty())
             return 0;
         for (int r : t.keyRange(u"clano"_s, key, key)) {

@@ -2,6 +2,7 @@
 // ranges typed, arranged, listed, and every school's practical candidates written per trade.
 
 #include "common/controls/codepicker.h"
+#include "common/forms/qryfunc.h"
 #include "common/output/spreadsheetreader.h"
 #include "data/database.h"
 #include "data/table.h"
@@ -75,6 +76,7 @@ private Q_SLOTS:
     void arrangeTypedRange();
     void addRoom_data();
     void addRoom();
+    void filterAndQuery();
     void printsTheRoomList();
     void exportByClass();
     void exportStopsAtAFileItCannotWrite();
@@ -197,6 +199,41 @@ void tst_Claord1::addRoom()
     QCOMPARE(now.last(), QString(added).replace(u"  "_s, QString()));
     QCOMPARE(form->roomEdit->text(), added.section(u'|', 2, 2));
     QCOMPARE(form->Sltbtn1->mode, 1);
+}
+
+void tst_Claord1::filterAndQuery()
+{
+    TestApp app;
+    addCodes(app.db());
+    {
+        auto t = app.db().open(u"claord1"_s);
+        testing::addRoom(*t, u"01"_s, u"A01"_s, u"0010001"_s, u"0010002"_s);
+        testing::addRoom(*t, u"02"_s, u"B01"_s, u"0010003"_s, u"0010004"_s);
+        testing::addRoom(*t, u"02"_s, u"B02"_s, u"0010005"_s, u"0010006"_s);
+    }
+    auto *form = app.open<claord1>(line);
+    QVERIFY(form);
+    QVERIFY(pickWith([&] { form->filterPicker->click(); }, u"02"_s));
+    // The filter school's rows, on the last of them.
+    QCOMPARE(form->roomEdit->text(), u"B02"_s);
+    QCOMPARE(form->table().count(), 2);
+    QCOMPARE(form->hostBox->text(), u"02 市立松山工農"_s);
+    // The seek panel finds a room among the rows shown; A01 is not among them.
+    form->Sltbtn1->qrycmd->click();
+    QTRY_VERIFY(form->query->text->hasFocus());
+    QTest::keyClicks(form->query->text, u"b01"_s);
+    form->query->startcmd->click();
+    QCOMPARE(form->roomEdit->text(), u"B01"_s);
+    form->Sltbtn1->qrycmd->click();
+    QTRY_VERIFY(form->query->text->hasFocus());
+    QTest::keyClicks(form->query->text, u"A01"_s);
+    form->query->startcmd->click();
+    QCOMPARE(form->roomEdit->text(), u"B01"_s);
+    QCOMPARE(app.desktop.messages.size(), 1);
+    // Closing takes the filter away.
+    Table &t = form->table();
+    app.clickCloseBox(form);
+    QTRY_VERIFY(!t.hasFilter());
 }
 
 void tst_Claord1::printsTheRoomList()
