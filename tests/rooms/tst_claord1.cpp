@@ -74,6 +74,7 @@ class tst_Claord1 : public QObject
 private Q_SLOTS:
     void screenAsOpened();
     void arrangeTypedRange();
+    void arrangePast99Refused();
     void addRoom_data();
     void addRoom();
     void filterAndQuery();
@@ -157,6 +158,25 @@ void tst_Claord1::arrangeTypedRange()
     QCOMPARE(practicalSeats(*stu).at(1), u"0010002 A01/1"_s);
     QCOMPARE(practicalSeats(*stu).last(), u"0010038 A01/37"_s);
     VERIFY_DESKTOP(app.desktop);
+}
+
+void tst_Claord1::arrangePast99Refused()
+{
+    TestApp app;
+    addCodes(app.db());
+    auto stu = app.db().open(u"studata1"_s);
+    addStudents(*stu, u"0010001"_s, 100);
+    {
+        auto t = app.db().open(u"claord1"_s);
+        testing::addRoom(*t, u"01"_s, u"A01"_s, u"0010001"_s, u"0010100"_s);
+    }
+    auto *form = app.open<claord1>(line);
+    QVERIFY(form);
+    form->arrangeButton->click();
+    QCOMPARE(app.desktop.messageTexts(),
+             QStringList{u"試場代碼：A01超過 99 個座位，請檢查考號範圍"_s});
+    QCOMPARE(app.desktop.lastMessage().icon, MsgIcon::Critical);
+    QCOMPARE(practicalSeats(*stu), QStringList{});
 }
 
 void tst_Claord1::addRoom_data()

@@ -14,6 +14,7 @@
 
 #include <QButtonGroup>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QTest>
 #include <QTreeView>
@@ -178,6 +179,18 @@ void tst_Sit::overfullRoom()
     QVERIFY(page1.contains(u"0010045"_s));
     QVERIFY(!page1.contains(u"0010046"_s));
     QVERIFY(page1.contains(u"市立大安"_s));
+
+    // The printed page says the same.
+    const QString pdf = app.path(u"output/sit.pdf"_s);
+    writePdf(pdf, *report.pages);
+    QProcess pdftotext;
+    pdftotext.start(u"pdftotext"_s, {u"-f"_s, u"1"_s, u"-l"_s, u"1"_s, pdf, u"-"_s});
+    QVERIFY(pdftotext.waitForFinished(60000));
+    const QString text = QString::fromUtf8(pdftotext.readAllStandardOutput());
+    QVERIFY2(text.contains(u"試場代碼：1001"_s), qPrintable(text));
+    for (const QString &t : {u"0010001"_s, u"考生001"_s, u"0010045"_s, u"考生045"_s})
+        QVERIFY2(text.contains(t), qPrintable(t));
+    QVERIFY(!text.contains(u"0010046"_s));
 }
 
 void tst_Sit::admissionOrderReplacesArranged()
