@@ -45,8 +45,13 @@ PrintScreen::PrintScreen(AppContext &ctx, const QString &title, QWidget *parent)
     connect(exitButton, &QPushButton::clicked, this, &PrintScreen::reject);
 }
 
-void PrintScreen::setList(MarkList *list)
+void PrintScreen::setList(Table &table, const QString &tag, const QStringList &columns,
+                          const QString &heading, const QString &groupField)
 {
+    const QString order = table.order();
+    table.setOrder(tag);
+    auto *list = new MarkList(table, u"mark"_s, columns, heading, groupField, this);
+    table.setOrder(order);
     marks = list;
     m_columns->addWidget(list, 1);
     m_columns->addLayout(m_options);

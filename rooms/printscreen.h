@@ -43,8 +43,11 @@ public:
     void calibrate();
 
 protected:
-    // The list on the left, under its heading.
-    void setList(MarkList *list);
+    // The list on the left, under its heading: one line per row of the tag (per value of the
+    // group field), every row whatever a filter hides. The table's own order and filter are
+    // left as other screens set them.
+    void setList(Table &table, const QString &tag, const QStringList &columns,
+                 const QString &heading, const QString &groupField = {});
     // A labelled one-character mark box among the options.
     QLineEdit *addMarkBox(const QString &label);
     // An eight-digit admission-number box ("[起始號碼]").

@@ -23,10 +23,7 @@ namespace dorvane::rooms {
 reglab::reglab(AppContext &ctx, QWidget *parent) : PrintScreen(ctx, u"准考證標籤列印視窗"_s, parent)
 {
     m_schools = ctx.db.open(u"schno"_s);
-    m_schools->clearFilter();
-    m_schools->setOrder(u"no"_s);
-    setList(
-        new MarkList(*m_schools, u"mark"_s, {u"no"_s, u"name"_s}, u"記代碼 學校名稱"_s, {}, this));
+    setList(*m_schools, u"no"_s, {u"no"_s, u"name"_s}, u"記代碼 學校名稱"_s);
     addMarkBox(u"學校記號"_s);
     firstBox = addNumberBox(u"[起始號碼]"_s);
     lastBox = addNumberBox(u"[終止號碼]"_s);

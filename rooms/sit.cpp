@@ -29,9 +29,7 @@ sit::sit(AppContext &ctx, bool practical, QWidget *parent)
       m_practical(practical)
 {
     m_rooms = ctx.db.open(practical ? u"claord1"_s : u"claord"_s);
-    m_rooms->clearFilter();
-    m_rooms->setOrder(u"uniq"_s);
-    setList(new MarkList(*m_rooms, u"mark"_s, {u"clano"_s}, u"記  考場編號"_s, u"clano"_s, this));
+    setList(*m_rooms, u"uniq"_s, {u"clano"_s}, u"記  考場編號"_s, u"clano"_s);
     addMarkBox(u"考場記號"_s);
     if (!practical)
         markBox->setToolTip(u"空白：表示所有考場"_s);

@@ -22,9 +22,7 @@ namespace dorvane::rooms {
 sitlab::sitlab(AppContext &ctx, QWidget *parent) : PrintScreen(ctx, u"座位標籤列印視窗"_s, parent)
 {
     m_rooms = ctx.db.open(u"claord"_s);
-    m_rooms->clearFilter();
-    m_rooms->setOrder(u"uniq"_s);
-    setList(new MarkList(*m_rooms, u"mark"_s, {u"clano"_s}, u"記  考場編號"_s, u"clano"_s, this));
+    setList(*m_rooms, u"uniq"_s, {u"clano"_s}, u"記  考場編號"_s, u"clano"_s);
     addMarkBox(u"考場記號"_s);
     firstBox = addNumberBox(u"[起始號碼]"_s);
     lastBox = addNumberBox(u"[終止號碼]"_s);

@@ -8,6 +8,7 @@
 #include "data/table.h"
 #include "rooms/claord1.h"
 #include "rooms/claord1_jobs.h"
+#include "rooms/sit1.h"
 #include "tests/rooms/roomfixture.h"
 #include "tests/support/testapp.h"
 
@@ -250,6 +251,11 @@ void tst_Claord1::filterAndQuery()
     form->query->startcmd->click();
     QCOMPARE(form->roomEdit->text(), u"B01"_s);
     QCOMPARE(app.desktop.messages.size(), 1);
+    // The practical seat tables, printed meanwhile, leave the screen's rows as they are.
+    QVERIFY(app.runModal<rooms::sit1>(14, [](rooms::sit1 &s) { s.printButton->click(); }));
+    QCOMPARE(app.desktop.reports.size(), 1);
+    QCOMPARE(form->table().order(), u"schnoclano"_s);
+    QCOMPARE(form->table().count(), 2);
     // Closing takes the filter away.
     Table &t = form->table();
     app.clickCloseBox(form);
