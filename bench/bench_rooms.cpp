@@ -354,6 +354,35 @@ void BM_SeatLabelsWithQr(benchmark::State &state)
 }
 BENCHMARK(BM_SeatLabelsWithQr)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
+// The same, and every label's QR code made into its modules as the renderer makes them.
+void BM_SeatLabelsWithQrEncoded(benchmark::State &state)
+{
+    Database db(QDir(appDir()).filePath(u"data"_s));
+    Settings settings(QDir(appDir()).filePath(u"dorvane"_s));
+    rooms::SeatLabelOptions o;
+    o.year = 115;
+    qsizetype codes = 0;
+    for (auto _ : state) {
+        rooms::fillSeatLabels(db, o);
+        std::shared_ptr<Table> sitlab = db.openExclusive(u"sitlab"_s);
+        sitlab->setOrder(u"clanosetno"_s);
+        const auto model =
+            layoutReport(appDir(), settings, u"sitlab"_s, *sitlab, rooms::seatLabelValues(db, o));
+        codes = 0;
+        for (const Page &page : model->pages) {
+            for (const PageItem &item : page.items) {
+                if (item.kind != PageItem::Qr)
+                    continue;
+                int side = 0;
+                benchmark::DoNotOptimize(qrModules(item.text, &side));
+                ++codes;
+            }
+        }
+    }
+    state.counters["codes"] = double(codes);
+}
+BENCHMARK(BM_SeatLabelsWithQrEncoded)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
 // The QR codes of one sheet of 24 seat labels drawn (what a printer or the PDF gets per page).
 void BM_QrCodes(benchmark::State &state)
 {
