@@ -98,6 +98,8 @@ private Q_SLOTS:
     void sitlabPdfAndRecompute();
     void bagLabels();
     void calibration();
+    void exitClearsTheCandidateFilter_data();
+    void exitClearsTheCandidateFilter();
 };
 
 void tst_Labels::reglabRuns_data()
@@ -423,6 +425,35 @@ void tst_Labels::calibration()
             [&](CalibrationDialog &d) { seen = d.windowTitle(); }));
     }));
     QCOMPARE(seen, u"印表機校正 - sitlab"_s);
+}
+
+void tst_Labels::exitClearsTheCandidateFilter_data()
+{
+    QTest::addColumn<int>("line");
+    QTest::newRow("學科考場座位表") << 13;
+    QTest::newRow("術科考場座位表") << 14;
+    QTest::newRow("准考證標籤列印") << reglabLine;
+    QTest::newRow("座位標籤列印") << sitlabLine;
+    QTest::newRow("答案卡袋標籤列印") << anslabLine;
+}
+
+void tst_Labels::exitClearsTheCandidateFilter()
+{
+    QFETCH(int, line);
+    TestApp app;
+    auto stu = app.db().open(u"studata1"_s);
+    addStudents(*stu, u"0010001"_s, 2);
+    stu->setFilter([](const Row &r) { return r.str(u"regno") == u"0010001"; }, u"一位"_s);
+    bool closed = false;
+    QVERIFY(app.runModal<rooms::PrintScreen>(line, [&](rooms::PrintScreen &s) {
+        QCOMPARE(s.exitButton->text(), u"離開(&X)"_s);
+        QTest::keyClick(&s, Qt::Key_X, Qt::AltModifier);
+        QTRY_VERIFY(!s.isVisible());
+        closed = true;
+    }));
+    QVERIFY(closed);
+    QVERIFY(!stu->hasFilter());
+    QCOMPARE(stu->count(), 2);
 }
 
 QTEST_MAIN(tst_Labels)
