@@ -2,6 +2,7 @@
 
 #include "app/pubvar.h"
 #include "app/sorry.h"
+#include "certificates/screens.h"
 #include "common/screens.h"
 #include "registration/screens.h"
 #include "rooms/screens.h"
@@ -26,6 +27,7 @@ void registerAllScreens(ScreenRegistry &registry)
     registerScoreScreens(registry);
     registerStatisticsScreens(registry);
     registerUploadScreens(registry);
+    registerCertificateScreens(registry);
     registerUtilityScreens(registry);
 }
 

@@ -262,6 +262,29 @@ QString judgementName(int sco)
     }
 }
 
+QVariant writtenResult(const QString &regno, double sco1)
+{
+    if (regno.startsWith(u'2'))
+        return u"免學科"_s;
+    if (sco1 < 0)
+        return u"缺考"_s;
+    return sco1;
+}
+
+QString practicalResult(const QString &regno, int sco2)
+{
+    if (regno.startsWith(u'1'))
+        return u"免術科"_s;
+    const QString name = practicalResultName(sco2);
+    return name.isEmpty() ? u"尚未評定"_s : name;
+}
+
+QString judgementResult(int sco)
+{
+    const QString name = judgementName(sco);
+    return name.isEmpty() ? u"尚未評定"_s : name;
+}
+
 QString areaName(int area)
 {
     static const QStringList names = {u"台北市"_s, u"基北區"_s, u"花東區"_s, u"宜蘭區"_s};

@@ -79,6 +79,17 @@ QString practicalResultName(int sco2);
 // The judgement p_sco: 1 "合格", 2 "不合格"; empty otherwise (0: not judged).
 QString judgementName(int sco);
 
+// The results as score sheets, score lists and the school's score workbook print them, one
+// set of words for all three. The test type comes from the admission number's first digit.
+// Written: "免學科" for a number beginning with "2", "缺考" below 0, else the score itself (a
+// double, so a layout formats it with its decimals and a workbook writes a number).
+QVariant writtenResult(const QString &regno, double sco1);
+// Practical: "免術科" for a number beginning with "1", else "及格", "不及格", "缺考" for 1-3,
+// "尚未評定" for anything else.
+QString practicalResult(const QString &regno, int sco2);
+// Judgement: "合格", "不合格" for 1-2, "尚未評定" for anything else.
+QString judgementResult(int sco);
+
 // The exam areas, in the order every area option shows them: 1 "台北市", 2 "基北區", 3 "花東區",
 // 4 "宜蘭區".
 constexpr int areaCount = 4;

@@ -154,11 +154,9 @@ QString exportCandidateFile(Database &db, Desktop &desktop, Table &studata1,
     case OutputFormat::Dbf:
         studata1.copyToDbf(path);
         break;
-    case OutputFormat::Excel: {
-        const Workbook wb = tableToWorkbook(studata1);
-        wb.save(path);
+    case OutputFormat::Excel:
+        saveTableWorkbook(studata1, path);
         break;
-    }
     case OutputFormat::Homepage: {
         const TableDef *def = findTableDef(u"homepage"_s);
         if (!def)

@@ -223,19 +223,16 @@ void removeNameBlanks(Desktop &desktop, Table &stu)
     desktop.info(u"共消除"_s + rjust(count, 6) + u"筆資料的空白鍵"_s);
 }
 
-Workbook candidateWorkbook(Database &db, const QString &appDir,
-                           const CandidateSheetOptions &options)
+namespace {
+
+// The sheet's rows, into a workbook held whole or streaming into its file.
+void fillCandidateSheet(Workbook &wb, Database &db, const CandidateSheetOptions &options, int &done,
+                        int &total)
 {
-    int done = 0, total = 0;
     auto status = [&](const QString &text) {
         if (options.progress)
             options.progress(done, total, text);
     };
-    status(u"開啟 EXCEL..."_s);
-    Workbook wb = Workbook::fromTemplate(appDir, u"mirva1.xlt"_s);
-    const QString sheet = u"丙級檢定考生資料檔"_s;
-    wb.renameSheet(u"Sheet1"_s, sheet);
-    wb.selectSheet(sheet);
 
     auto stu = db.open(u"studata1"_s);
     const int current = stu->recno();
@@ -330,15 +327,45 @@ Workbook candidateWorkbook(Database &db, const QString &appDir,
             status(u"第 "_s + QString::number(line) + u" 筆資料處理中 .."_s);
     }
     wb.autoFit(1, 14);
-    status(QString());
+}
+
+Workbook candidateTemplate(const QString &appDir)
+{
+    Workbook wb = Workbook::fromTemplate(appDir, u"mirva1.xlt"_s);
+    const QString sheet = u"丙級檢定考生資料檔"_s;
+    wb.renameSheet(u"Sheet1"_s, sheet);
+    wb.selectSheet(sheet);
+    return wb;
+}
+
+} // namespace
+
+Workbook candidateWorkbook(Database &db, const QString &appDir,
+                           const CandidateSheetOptions &options)
+{
+    int done = 0, total = 0;
+    if (options.progress)
+        options.progress(done, total, u"開啟 EXCEL..."_s);
+    Workbook wb = candidateTemplate(appDir);
+    fillCandidateSheet(wb, db, options, done, total);
+    if (options.progress)
+        options.progress(done, total, QString());
     return wb;
 }
 
 QString exportCandidateSheet(Database &db, Desktop &desktop, const QString &appDir,
                              const CandidateSheetOptions &options)
 {
-    const Workbook wb = candidateWorkbook(db, appDir, options);
-    const QString path = wb.saveToOutput(appDir);
+    int done = 0, total = 0;
+    if (options.progress)
+        options.progress(done, total, u"開啟 EXCEL..."_s);
+    // A sheet of every candidate need not be held whole: its rows go to the file as they come.
+    Workbook wb = candidateTemplate(appDir);
+    wb.streamToOutput(appDir);
+    fillCandidateSheet(wb, db, options, done, total);
+    const QString path = wb.finish();
+    if (options.progress)
+        options.progress(done, total, QString());
     desktop.showWorkbook(path);
     return path;
 }

@@ -4,7 +4,8 @@ namespace dorvane {
 
 class ScreenRegistry;
 
-// Written scores from the answer-card reader's file and practical results.
+// Written scores from the answer-card reader's file and practical results; the pass judgement
+// and the score sheets.
 void registerScoreScreens(ScreenRegistry &registry);
 
 } // namespace dorvane

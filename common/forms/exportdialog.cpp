@@ -58,7 +58,7 @@ QString exportTable(AppContext &ctx, Table *formTable, const TableExportOptions 
         break;
     case TableExportFormat::Excel:
         written = base + u".xlsx"_s;
-        tableToWorkbook(*table).save(written);
+        saveTableWorkbook(*table, written);
         ctx.desktop.showWorkbook(written);
         break;
     }

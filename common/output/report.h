@@ -3,6 +3,7 @@
 #include "common/seam/desktop.h"
 
 #include <QFont>
+#include <QHash>
 #include <QList>
 #include <QRectF>
 #include <QSizeF>
@@ -141,6 +142,34 @@ public:
     virtual QVariant value(int index, const QString &name) const = 0;
 };
 
+// A work cursor: rows of named values that are not a table (the roster's lines of ten
+// candidates, counts per school and trade), built by a screen and run through a layout like
+// a table. Each row is a set of values by name; a name a row lacks is taken from the values
+// every row shares (a title, the area name), and a name neither has is unknown (the layout's
+// field then fails unless it is optional).
+//
+//     CursorRows lines;
+//     lines.setShared({{u"school"_s, schoolName}});
+//     lines.append({{u"p_name1"_s, name}, {u"p_id1"_s, regno}});
+//     printReport(desktop, appDir, settings, u"passlst"_s, lines, ReportDest::Preview);
+class CursorRows : public RowSource
+{
+public:
+    using Values = QHash<QString, QVariant>;
+
+    void append(Values row) { m_rows.append(std::move(row)); }
+    void setShared(Values shared) { m_shared = std::move(shared); }
+    const Values &row(int index) const { return m_rows.at(index); }
+    const Values &shared() const { return m_shared; }
+
+    int count() const override { return int(m_rows.size()); }
+    QVariant value(int index, const QString &name) const override;
+
+private:
+    QList<Values> m_rows;
+    Values m_shared;
+};
+
 // Lays the rows out; the calibration moves and scales every item. Throws Error(NoSuchField)
 // for a field the rows do not have.
 std::shared_ptr<PageModel> layoutPages(const Layout &layout, const RowSource &rows,
@@ -186,6 +215,14 @@ std::shared_ptr<PageModel> layoutReport(const QString &appDir, const Settings &s
 std::shared_ptr<PageModel> layoutReport(const QString &appDir, const Settings &settings,
                                         const QString &layoutName, const Table &table,
                                         const QList<int> &recnos, const NamedValues &values);
+
+// The same over rows that are not a table: a work cursor (CursorRows) or a screen's own
+// RowSource, in the order it gives them.
+void printReport(Desktop &desktop, const QString &appDir, const Settings &settings,
+                 const QString &layoutName, const RowSource &rows, ReportDest dest,
+                 const QString &pdfPath = {});
+std::shared_ptr<PageModel> layoutReport(const QString &appDir, const Settings &settings,
+                                        const QString &layoutName, const RowSource &rows);
 
 // Renders laid-out pages for the desktop seam: a print preview (with a "PDF" choice that keeps a
 // file; its save dialog starts on pdfPath when one is given), straight to the default printer

@@ -1,5 +1,5 @@
-// Running a layout over a table: its visible rows in their current order and under its filter,
-// with the calling screen's named values in front of the table's fields.
+// Running a layout over a table (its visible rows in their current order and under its filter,
+// with the calling screen's named values in front of the table's fields) or over a work cursor.
 
 #include "common/output/report.h"
 
@@ -83,17 +83,50 @@ std::shared_ptr<PageModel> layoutReport(const QString &appDir, const Settings &s
     return layoutPages(layout, rows, calibration(settings, layoutName));
 }
 
+
+namespace {
+
+// A PDF kept from the preview goes where the program's workbooks and PDF files go.
+QString pdfTarget(const QString &appDir, const QString &layoutName, ReportDest dest,
+                  const QString &pdfPath)
+{
+    return pdfPath.isEmpty() && dest == ReportDest::Preview
+               ? QDir(appDir).filePath(QStringLiteral("output/") + layoutName +
+                                       QStringLiteral(".pdf"))
+               : pdfPath;
+}
+
+} // namespace
+
 void printReport(Desktop &desktop, const QString &appDir, const Settings &settings,
                  const QString &layoutName, const Table &table, const NamedValues &values,
                  ReportDest dest, const QString &pdfPath)
 {
-    // A PDF kept from the preview goes where the program's workbooks and PDF files go.
-    const QString pdf =
-        pdfPath.isEmpty() && dest == ReportDest::Preview
-            ? QDir(appDir).filePath(QStringLiteral("output/") + layoutName + QStringLiteral(".pdf"))
-            : pdfPath;
     desktop.showReport(layoutName, layoutReport(appDir, settings, layoutName, table, values), dest,
-                       pdf);
+                       pdfTarget(appDir, layoutName, dest, pdfPath));
+}
+
+QVariant CursorRows::value(int index, const QString &name) const
+{
+    const Values &row = m_rows.at(index);
+    auto it = row.constFind(name);
+    if (it != row.constEnd())
+        return it.value();
+    return m_shared.value(name);
+}
+
+std::shared_ptr<PageModel> layoutReport(const QString &appDir, const Settings &settings,
+                                        const QString &layoutName, const RowSource &rows)
+{
+    return layoutPages(loadLayout(appDir, layoutName), rows, calibration(settings, layoutName));
+}
+
+void printReport(Desktop &desktop, const QString &appDir, const Settings &settings,
+                 const QString &layoutName, const RowSource &rows, ReportDest dest,
+                 const QString &pdfPath)
+{
+    desktop.showReport(layoutName, layoutReport(appDir, settings, layoutName, rows), dest,
+                       pdfTarget(appDir, layoutName, dest, pdfPath));
 }
 
 } // namespace dorvane

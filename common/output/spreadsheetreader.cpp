@@ -132,6 +132,7 @@ public:
         readStyles();
         XlsxSheet out;
         out.name = m_sheets.at(index).first;
+        out.printTitles = m_printTitles.value(index);
         readSheet(m_sheets.at(index).second, &out);
         return out;
     }
@@ -236,6 +237,11 @@ private:
                 if (target.isEmpty()) // no relationships part: the usual place
                     target = u"xl/worksheets/sheet%1.xml"_s.arg(m_sheets.size() + 1);
                 m_sheets.append({a.value(u"name"_s).toString(), target});
+            } else if (xml.isStartElement() && xml.name() == u"definedName" &&
+                       xml.attributes().value(u"name"_s) == u"_xlnm.Print_Titles") {
+                const int sheet = xml.attributes().value(u"localSheetId"_s).toInt();
+                const QString ref = xml.readElementText();
+                m_printTitles.insert(sheet, ref.mid(ref.lastIndexOf(u'!') + 1));
             }
         }
         if (xml.hasError())
@@ -369,6 +375,13 @@ private:
                 if (rowNo > maxRows)
                     damaged(m_path, partName + u" 的列號 "_s + QString::number(rowNo));
                 colNo = 0;
+                if (xml.attributes().value(u"customHeight"_s) == u"1")
+                    out->rowHeights.insert(rowNo, xml.attributes().value(u"ht"_s).toDouble());
+            } else if (n == u"pageSetup") {
+                out->landscape = xml.attributes().value(u"orientation"_s) == u"landscape";
+                out->paper = xml.attributes().value(u"paperSize"_s).toInt();
+            } else if (n == u"oddHeader") {
+                out->header = xml.readElementText();
             } else if (n == u"col") {
                 const auto a = xml.attributes();
                 const int first = a.value(u"min"_s).toInt(), last = a.value(u"max"_s).toInt();
@@ -440,6 +453,7 @@ private:
     zip_t *m_zip = nullptr;
     QString m_workbook, m_sharedPart, m_stylesPart;
     QList<QPair<QString, QString>> m_sheets; // name, part
+    QMap<int, QString> m_printTitles;        // sheet index -> "$1:$2"
     QStringList m_shared;
     QList<bool> m_xfTop;
     bool m_sharedRead = false, m_stylesRead = false;

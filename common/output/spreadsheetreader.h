@@ -19,6 +19,13 @@ struct XlsxSheet
     QMap<QPair<int, int>, QString> formulas; // (row, col) -> "=SUM(B2:B4)"
     QSet<QPair<int, int>> topBorders;        // cells whose style draws a top edge
     QMap<int, double> columnWidths;          // column -> width as the spreadsheet shows it
+    QMap<int, double> rowHeights;            // row -> points, where set
+    // The page set-up: orientation, paper code (9 is A4), header, the rows printed on top of
+    // every page ("$1:$2").
+    bool landscape = false;
+    int paper = 0;
+    QString header;
+    QString printTitles;
 
     QString text(int row, int col) const;
     QString formula(int row, int col) const { return formulas.value({row, col}); }

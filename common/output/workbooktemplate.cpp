@@ -14,6 +14,8 @@
 //         "cells":   [ { "row": 1, "col": 1, "text": "標題", "bold": true, "size": 16,
 //                        "merge": "A1:F1", "align": "center" },
 //                      { "row": 3, "col": 2, "number": 0 } ],
+//         "columnFormulas": [ { "col": 6, "fromRow": 4,     relative R1C1, written into every
+//                               "formula": "=IF(RC[-3]=0,\"\",RC[-1]/RC[-3])" } ],   row filled
 //         "page": {
 //           "orientation": "landscape",                    or "portrait" (the default)
 //           "paper": "A4",                                 A3, A4, A5, B4, B5, letter, legal
@@ -27,7 +29,9 @@
 //
 // Rows and columns count from 1 as the callers do. Only "sheets" is required; a sheet without a
 // name is called "Sheet" and its place. Cell values written by a report replace the fixed cell
-// of the template at the same place but keep its font and alignment.
+// of the template at the same place but keep its font and alignment. The first sheet is the
+// model of the sheets a report asks for beyond the template's. A column formula goes into each
+// row from "fromRow" down that the report wrote a value into, a cell of its own there excepted.
 
 #include "common/output/workbook_p.h"
 
@@ -101,14 +105,46 @@ int positiveInt(const QJsonObject &o, const char *key, const QString &path, cons
 
 } // namespace
 
+namespace {
+
+// A path the user picked: "x.xlt" stands for "x.xlt.json" when only that is there.
+QString templatePath(const QString &path)
+{
+    if (path.endsWith(u".xlt"_s, Qt::CaseInsensitive) && !QFileInfo::exists(path) &&
+        QFileInfo::exists(path + u".json"_s))
+        return path + u".json"_s;
+    return path;
+}
+
+// "passstat.xlt.json" -> "passstat", the template's name in messages and file names.
+QString templateBase(const QString &path)
+{
+    QString base = QFileInfo(path).fileName();
+    if (base.endsWith(u".json"_s, Qt::CaseInsensitive))
+        base.chop(5);
+    if (base.endsWith(u".xlt"_s, Qt::CaseInsensitive))
+        base.chop(4);
+    return base;
+}
+
+} // namespace
+
 Workbook Workbook::fromTemplate(const QString &appDir, const QString &templateName)
 {
     QString base = templateName.trimmed();
     if (base.endsWith(u".xlt"_s, Qt::CaseInsensitive))
         base.chop(4);
-    const QString path = QDir(appDir).filePath(base + u".xlt.json"_s);
+    Workbook wb = fromTemplateFile(QDir(appDir).filePath(base + u".xlt.json"_s));
+    wb.d->templateName = base;
+    return wb;
+}
+
+Workbook Workbook::fromTemplateFile(const QString &picked)
+{
+    const QString path = templatePath(picked);
+    const QString base = templateBase(path);
     QFile file(path);
-    if (!file.exists())
+    if (!QFileInfo(path).isFile())
         throw Error(Error::Missing, u"找不到試算表範本 "_s + path);
     if (!file.open(QIODevice::ReadOnly))
         throw Error(Error::Unreadable,
@@ -190,13 +226,14 @@ Workbook Workbook::fromTemplate(const QString &appDir, const QString &templateNa
             Cell &cell = sheet.at(row, col);
             cell.style = d.styleIndex(style);
             if (c.contains(u"text"_s)) {
-                cell.kind = Cell::Text;
-                cell.text = c.value(u"text"_s).toString();
+                const QString text = c.value(u"text"_s).toString();
+                if (text.size() > 32767)
+                    malformed(path, cw + u"的文字超過 32767 字"_s);
+                sheet.setText(cell, Cell::Text, text);
             } else if (c.contains(u"number"_s)) {
                 if (!c.value(u"number"_s).isDouble())
                     malformed(path, cw + u"的數值不正確"_s);
-                cell.kind = Cell::Number;
-                cell.number = c.value(u"number"_s).toDouble();
+                sheet.setNumber(cell, c.value(u"number"_s).toDouble());
             }
             if (c.contains(u"merge"_s)) {
                 Merge m;
@@ -204,6 +241,30 @@ Workbook Workbook::fromTemplate(const QString &appDir, const QString &templateNa
                     malformed(path, cw + u"的合併範圍不正確"_s);
                 sheet.merges.append(m);
             }
+        }
+        const QJsonArray formulas = so.value(u"columnFormulas"_s).toArray();
+        for (int i = 0; i < formulas.size(); ++i) {
+            const QJsonObject f = formulas.at(i).toObject();
+            const QString fw = where + u"的第 %1 個欄公式"_s.arg(i + 1);
+            ColumnFormula cf;
+            cf.col = positiveInt(f, "col", path, fw, kMaxCols);
+            cf.fromRow = positiveInt(f, "fromRow", path, fw, kMaxRows);
+            cf.formula = f.value(u"formula"_s).toString().trimmed();
+            for (const ColumnFormula &other : std::as_const(sheet.columnFormulas)) {
+                if (other.col == cf.col)
+                    malformed(path, fw + u"的欄與前面的重複"_s);
+            }
+            // Read here, in its first row, so that a mistyped formula names the template and
+            // not a report's cell long after.
+            QString problem;
+            try {
+                problem = formulaProblem(r1c1ToA1(cf.formula, cf.fromRow, cf.col));
+            } catch (const Error &e) {
+                problem = e.message();
+            }
+            if (!problem.isEmpty())
+                malformed(path, fw + u" "_s + cf.formula + u" 不正確："_s + problem);
+            sheet.columnFormulas.append(cf);
         }
         const QJsonObject page = so.value(u"page"_s).toObject();
         const QString orientation = page.value(u"orientation"_s).toString(u"portrait"_s);
@@ -231,6 +292,7 @@ Workbook Workbook::fromTemplate(const QString &appDir, const QString &templateNa
         }
         d.sheets.push_back(std::move(sheet));
     }
+    d.model = d.sheets.front();
     return wb;
 }
 

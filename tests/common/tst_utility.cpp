@@ -128,6 +128,49 @@ private Q_SLOTS:
         QCOMPARE(testTypeName(5), u"????"_s);
     }
 
+    // The words a score sheet, a score list and the school's workbook print for a candidate.
+    void resultWords_data()
+    {
+        QTest::addColumn<QString>("regno");
+        QTest::addColumn<double>("sco1");
+        QTest::addColumn<int>("sco2");
+        QTest::addColumn<int>("sco");
+        QTest::addColumn<QVariant>("written");
+        QTest::addColumn<QString>("practical");
+        QTest::addColumn<QString>("judgement");
+        QTest::newRow("full test, passed")
+            << u"0010001 "_s << 60.0 << 1 << 1 << QVariant(60.0) << u"及格"_s << u"合格"_s;
+        QTest::newRow("full test, a half, failed")
+            << u"0010002 "_s << 59.5 << 2 << 2 << QVariant(59.5) << u"不及格"_s << u"不合格"_s;
+        QTest::newRow("absent from both")
+            << u"0010003 "_s << -1.0 << 3 << 2 << QVariant(u"缺考"_s) << u"缺考"_s << u"不合格"_s;
+        QTest::newRow("nothing yet")
+            << u"0010004 "_s << 0.0 << 0 << 0 << QVariant(0.0) << u"尚未評定"_s << u"尚未評定"_s;
+        QTest::newRow("practical exempt, whatever p_sco2 holds")
+            << u"1010001 "_s << 72.0 << 2 << 1 << QVariant(72.0) << u"免術科"_s << u"合格"_s;
+        QTest::newRow("written exempt, whatever p_sco1 holds")
+            << u"2010001 "_s << -1.0 << 1 << 1 << QVariant(u"免學科"_s) << u"及格"_s << u"合格"_s;
+        QTest::newRow("codes outside the lists")
+            << u"3010001 "_s << 45.0 << 7 << 5 << QVariant(45.0) << u"尚未評定"_s << u"尚未評定"_s;
+        QTest::newRow("no number")
+            << QString() << -0.5 << 1 << 0 << QVariant(u"缺考"_s) << u"及格"_s << u"尚未評定"_s;
+    }
+    void resultWords()
+    {
+        QFETCH(QString, regno);
+        QFETCH(double, sco1);
+        QFETCH(int, sco2);
+        QFETCH(int, sco);
+        QFETCH(QVariant, written);
+        QFETCH(QString, practical);
+        QFETCH(QString, judgement);
+        const QVariant w = writtenResult(regno, sco1);
+        QCOMPARE(w.typeId(), written.typeId());
+        QCOMPARE(w, written);
+        QCOMPARE(practicalResult(regno, sco2), practical);
+        QCOMPARE(judgementResult(sco), judgement);
+    }
+
     void lookupByCode_data()
     {
         QTest::addColumn<QString>("code");

@@ -121,6 +121,7 @@ private Q_SLOTS:
     void calibrationShiftsItems();
     void calibrationPageShowsCoordinates();
     void tableRowsInOrderUnderFilter();
+    void workCursorRows();
     void pdfHoldsTheTexts();
     void printerAndPreview();
     void previewKeepsPdfInOutput();
@@ -542,6 +543,53 @@ void TestReport::tableRowsInOrderUnderFilter()
                              ReportDest::Preview);
              }),
              u"找不到報表定義 form/nosuch.json"_s);
+}
+
+// A screen's work cursor goes through a layout as a table does: its rows in the order they
+// were added, a row's own value before the one every row shares, the calibration applied and
+// the pages handed to the desktop.
+void TestReport::workCursorRows()
+{
+    TestApp app;
+    QVERIFY(app.isValid());
+    QVERIFY(QDir(app.appDir).mkpath(u"form"_s));
+    QFile f(app.path(u"form/cur.json"_s));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(R"({ "kind": "report",
+      "bands": { "pageHeader": { "height": 8, "elements": [ { "type": "field", "name": "school", "x": 0, "y": 0, "w": 40, "h": 8 } ] },
+                 "detail": { "height": 6, "elements": [
+        { "type": "field", "name": "name1", "x": 0, "y": 0, "w": 30, "h": 6 },
+        { "type": "field", "name": "name2", "x": 30, "y": 0, "w": 30, "h": 6, "optional": true },
+        { "type": "field", "name": "note", "x": 60, "y": 0, "w": 30, "h": 6 } ] } } })");
+    f.close();
+    CursorRows lines;
+    lines.setShared({{u"school"_s, u"01市立高工"_s}, {u"note"_s, u"共同"_s}});
+    lines.append({{u"name1"_s, u"王小明"_s}, {u"name2"_s, u"李大華"_s}});
+    lines.append({{u"name1"_s, u"陳一"_s}, {u"note"_s, u"本行"_s}});
+    QCOMPARE(lines.count(), 2);
+    QVERIFY(!lines.value(1, u"name2"_s).isValid());
+
+    setCalibration(app.settings(), u"cur"_s, Calibration{2, 3, 100});
+    printReport(app.desktop, app.appDir, app.settings(), u"cur"_s, lines, ReportDest::Preview);
+    QCOMPARE(app.desktop.reports.size(), 1);
+    const ScriptedDesktop::Report &report = app.desktop.reports.at(0);
+    QCOMPARE(report.layoutName, u"cur"_s);
+    QCOMPARE(report.dest, ReportDest::Preview);
+    QCOMPARE(report.pdfPath, app.path(u"output/cur.pdf"_s));
+    QCOMPARE(report.pages->texts(0), (QStringList{u"01市立高工"_s, u"王小明"_s, u"李大華"_s,
+                                                  u"共同"_s, u"陳一"_s, QString(), u"本行"_s}));
+    QCOMPARE(report.pages->pages.at(0).items.at(0).rect.topLeft(), QPointF(12, 13));
+
+    // A name neither the row nor the shared values hold, where the layout needs it.
+    CursorRows bare;
+    bare.append({{u"name1"_s, u"王小明"_s}});
+    QCOMPARE(errorOf([&] { layoutReport(app.appDir, app.settings(), u"cur"_s, bare); }),
+             u"報表定義 form/cur.json 的欄位 school 在資料中沒有"_s);
+    // No rows: the page still has its header.
+    CursorRows none;
+    none.setShared(lines.shared());
+    const auto empty = layoutReport(app.appDir, app.settings(), u"cur"_s, none);
+    QCOMPARE(empty->pages.size(), 1);
 }
 
 void TestReport::pdfHoldsTheTexts()
