@@ -83,7 +83,6 @@ std::shared_ptr<PageModel> layoutReport(const QString &appDir, const Settings &s
     return layoutPages(layout, rows, calibration(settings, layoutName));
 }
 
-
 namespace {
 
 // A PDF kept from the preview goes where the program's workbooks and PDF files go.
