@@ -251,11 +251,20 @@ void tst_Claord1::filterAndQuery()
     form->query->startcmd->click();
     QCOMPARE(form->roomEdit->text(), u"B01"_s);
     QCOMPARE(app.desktop.messages.size(), 1);
+    // The host picker writes the row's host, in edit mode only.
+    QVERIFY(!form->hostPicker->isEnabled());
+    form->Sltbtn1->editcmd->click();
+    QVERIFY(form->hostPicker->isEnabled());
+    QVERIFY(pickWith([&] { form->hostPicker->click(); }, u"03"_s));
+    QCOMPARE(form->hostBox->text(), u"03 私立開南商工"_s);
+    QCOMPARE(form->table().str(u"schno"), u"03"_s);
+    form->Sltbtn1->editcmd->click();
+    // No longer the filter school's, the row leaves the rows shown.
     // The practical seat tables, printed meanwhile, leave the screen's rows as they are.
     QVERIFY(app.runModal<rooms::sit1>(14, [](rooms::sit1 &s) { s.printButton->click(); }));
     QCOMPARE(app.desktop.reports.size(), 1);
     QCOMPARE(form->table().order(), u"schnoclano"_s);
-    QCOMPARE(form->table().count(), 2);
+    QCOMPARE(form->table().count(), 1);
     // Closing takes the filter away.
     Table &t = form->table();
     app.clickCloseBox(form);
