@@ -11,6 +11,7 @@
 #include "data/table.h"
 
 #include <QButtonGroup>
+#include <QContextMenuEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -85,10 +86,17 @@ void sit::print(bool rightHand)
 bool sit::eventFilter(QObject *watched, QEvent *event)
 {
     // The right button prints the right-hand table; the left one is the button's own click.
-    if (watched == printButton && !m_practical && event->type() == QEvent::MouseButtonRelease) {
-        auto *mouse = static_cast<QMouseEvent *>(event);
-        if (mouse->button() == Qt::RightButton && printButton->rect().contains(mouse->pos())) {
-            guarded(context().desktop, [this] { print(true); });
+    // From the keyboard, the menu key on the button does what the right button does.
+    if (watched == printButton && !m_practical) {
+        if (event->type() == QEvent::MouseButtonRelease) {
+            auto *mouse = static_cast<QMouseEvent *>(event);
+            if (mouse->button() == Qt::RightButton && printButton->rect().contains(mouse->pos())) {
+                guarded(context().desktop, [this] { print(true); });
+                return true;
+            }
+        } else if (event->type() == QEvent::ContextMenu) {
+            if (static_cast<QContextMenuEvent *>(event)->reason() == QContextMenuEvent::Keyboard)
+                guarded(context().desktop, [this] { print(true); });
             return true;
         }
     }

@@ -13,6 +13,7 @@
 #include "tests/support/testapp.h"
 
 #include <QButtonGroup>
+#include <QContextMenuEvent>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -289,6 +290,16 @@ void tst_Sit::rightClickLeavesNoFilter()
     auto rooms = app.db().open(u"claord"_s);
     QVERIFY(!rooms->hasFilter());
     QCOMPARE(rooms->count(), 2);
+
+    // The menu key on the button, for those who print without a mouse.
+    QVERIFY(app.runModal<sit>(sitLine, [&](sit &s) {
+        s.printButton->setFocus();
+        QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(4, 4),
+                                  s.printButton->mapToGlobal(QPoint(4, 4)));
+        QApplication::sendEvent(s.printButton, &menuKey);
+    }));
+    QCOMPARE(app.desktop.reports.size(), 2);
+    QCOMPARE(app.desktop.reports.last().layoutName, u"sit50_R"_s);
 }
 
 void tst_Sit::practicalRoomOf46()
