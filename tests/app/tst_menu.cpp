@@ -191,6 +191,8 @@ void addFixtures(Database &db)
              {u"0010002"_s, u"張三"_s, u"01"_s, u"1"_s}});
     addRows(db, u"claord"_s, {u"schno"_s, u"clano"_s, u"st_no"_s, u"ed_no"_s},
             {{u"10"_s, u"1001"_s, u"0010001"_s, u"0010002"_s}});
+    addRows(db, u"claord1"_s, {u"schno"_s, u"clano"_s, u"st_no"_s, u"ed_no"_s},
+            {{u"01"_s, u"A01"_s, u"0010001"_s, u"0010002"_s}});
 }
 
 } // namespace
@@ -627,8 +629,20 @@ private Q_SLOTS:
               {u"1030009"_s, u"王大同"_s},
               {u"1030010"_s, u"陳美"_s}}},
             {8, {u"學科試場座位安排視窗", false, {u"ed_no"_s}, {u"0010003"_s}, {u"1002"_s}}},
+            {9,
+             {u"術科考場座位安排視窗",
+              false,
+              {u"st_no"_s, u"ed_no"_s},
+              {u"0010001"_s, u"0010003"_s},
+              {u"0010011"_s, u"0010013"_s}}},
             {10, {u"合格判定", false, {}, {}, {}}},
             {11, {u"領照作業", false, {}, {}, {}}},
+            // The seat tables and labels of the rooms.
+            {13, {u"列印學科座位表視窗", true, {}, {}, {}}},
+            {14, {u"列印術科座位表視窗", true, {}, {}, {}}},
+            {15, {u"准考證標籤列印視窗", true, {}, {}, {}}},
+            {16, {u"座位標籤列印視窗", true, {}, {}, {}}},
+            {17, {u"答案卡袋列印視窗", true, {}, {}, {}}},
             // The pass-count, pass-rate and absence statistics.
             {19, {u"合科人數統計表列印(一)", false, {}, {}, {}}},
             {20, {u"各科人數統計表列印(二)", false, {}, {}, {}}},
