@@ -442,6 +442,9 @@ void studata::buildButtons(QGridLayout *buttons)
     importButton = button(u"匯入"_s, u"轉入報名建檔資料(不排准考證號碼)"_s, [this] {
         registration::opentxtin1(context());
         table().setOrder(u"regno"_s);
+        // The import leaves the candidates on their first row, not where the navigation
+        // buttons last stood: they follow the row shown.
+        Recordbtn1->locate();
         refresh();
     });
     exportButton = button(u"匯出"_s, u"將目前的報名建檔資料轉出，可以併入其他檔中"_s, [this] {
@@ -452,6 +455,7 @@ void studata::buildButtons(QGridLayout *buttons)
         Recordbtn1->setCtrlalias(&table());
         table().setOrder(u"regno"_s);
         table().top();
+        Recordbtn1->locate();
         refresh();
     });
     filterButton = button(u"篩選"_s, u"使用篩選器查詢設定條件的資料"_s, [this] { applyFilter(); });
@@ -463,6 +467,7 @@ void studata::buildButtons(QGridLayout *buttons)
         table().setOrder(u"regno"_s);
         if (row > 0)
             table().go(row);
+        Recordbtn1->locate();
         refresh();
     });
     commandButton = button(u"命令"_s, u"使用命令視窗"_s, [this] {
@@ -686,6 +691,7 @@ void studata::qrycmdClick()
         if (before == 0 || !t.go(before))
             t.top();
     }
+    Recordbtn1->locate();
     refresh();
 }
 
@@ -703,6 +709,7 @@ void studata::prncmdClick()
     t.setOrder(u"regno"_s);
     if (before == 0 || !t.go(before))
         t.top();
+    Recordbtn1->locate();
     refresh();
 }
 

@@ -96,6 +96,8 @@ void tst_StudataButtons::exportHoldsCandidatesExclusively()
     // back, shared, in admission-number order on the first candidate
     QCOMPARE(screen.table().order(), u"regno"_s);
     QCOMPARE(screen.table().str(u"regno"), u"0010001"_s);
+    QVERIFY(!screen.Recordbtn1->precmd->isEnabled());
+    QVERIFY(screen.Recordbtn1->lstcmd->isEnabled());
     QVERIFY(app.db().open(u"studata1"_s));
 
     // Emptied by the export, the screen shows an empty table and goes on working.
@@ -126,6 +128,10 @@ void tst_StudataButtons::importReturnsInAdmissionOrder()
     QVERIFY(whileOpen<txtin1>(button, u"結束作業(&X)"_s));
     QCOMPARE(screen.table().order(), u"regno"_s);
     QCOMPARE(screen.table().str(u"regno"), u"0010001"_s);
+    // Opened on the last candidate, the screen came back on the first: the way on is open.
+    QVERIFY(!screen.Recordbtn1->fstcmd->isEnabled());
+    screen.Recordbtn1->nxtcmd->click();
+    QCOMPARE(screen.table().str(u"regno"), u"0010002"_s);
     QVERIFY2(app.desktop.ok(), qPrintable(app.desktop.failureText()));
 }
 
