@@ -9,6 +9,7 @@
 #include "common/utility.h"
 #include "data/big5.h"
 #include "data/database.h"
+#include "data/rocdate.h"
 #include "data/table.h"
 #include "registration/deptno.h"
 #include "registration/filter.h"
@@ -211,11 +212,21 @@ void studata::buildIdentityFields()
 
     bdateEdit = fieldEdit(u"p_bdate"_s, false);
     fitField(bdateEdit, 9);
-    // Years since 2011 have three digits, so the typed date is yy/mm/dd or yyy/mm/dd.
+    // Years since 2011 have three digits, so the typed date is yy/mm/dd or yyy/mm/dd; typed
+    // as digits alone (980301, 1000414), as into a box with the slashes printed in, it is
+    // read the same.
     bdateEdit->setValidator(new QRegularExpressionValidator(
-        QRegularExpression(u"\\d{0,3}(/\\d{0,2}(/\\d{0,2})?)?"_s), bdateEdit));
+        QRegularExpression(u"\\d{0,3}(/\\d{0,2}(/\\d{0,2})?)?|\\d{4,7}"_s), bdateEdit));
     bdateEdit->setPlaceholderText(u"yy/mm/dd"_s);
-    bind(bdateEdit, u"p_bdate"_s);
+    {
+        Binding &b = bind(bdateEdit, u"p_bdate"_s);
+        auto read = b.read;
+        b.read = [read, edit = bdateEdit] {
+            const QString text = edit->text().trimmed();
+            const bool digitsOnly = text.size() >= 6 && !text.contains(u'/');
+            return digitsOnly ? QVariant(RocDate::parseSeven(text)) : read();
+        };
+    }
     addRow(u"[出生日期]"_s, bdateEdit);
 
     addEdit = fieldEdit(u"p_add"_s, true);
