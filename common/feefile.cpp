@@ -60,6 +60,11 @@ struct Refusal
 
 FeeFile readFeeFile(Database &db, const FeeFileCheck &check)
 {
+    // The schools' fee file is copied into the data folder while the program runs (a school
+    // sends a corrected one): every count starts from the file as it is now, not from the copy
+    // an earlier count read.
+    if (!db.isInUse(u"paid"_s))
+        db.close(u"paid"_s);
     std::shared_ptr<Table> paid = db.open(u"paid"_s);
     const Refusal refuse{QFileInfo(paid->path()).fileName(),
                          check.nothingDone.isEmpty() ? QString() : u"，"_s + check.nothingDone};

@@ -146,6 +146,24 @@ private Q_SLOTS:
         VERIFY_DESKTOP(app.desktop);
     }
 
+    // The office copies a corrected fee file in while the screen is open and numbers again.
+    void aFeeFileCopiedInIsReadAfresh()
+    {
+        TestApp app;
+        addSchools(app.db(), threeSchools);
+        addTrades(app.db(), fiveTrades);
+        writeFeeFile(app.db(), 5, {u"01 05=1:30"_s});
+        auto *s = app.open<autonum>(autonumLine);
+        QVERIFY(s);
+        click(s->numberButton());
+        writeFeeFile(app.db(), 5, {u"01 05=1:2"_s, u"02 05=1:1"_s});
+        click(s->numberButton());
+        QCOMPARE(app.desktop.messageTexts(),
+                 (QStringList{u"合計：   30個號碼"_s, u"合計：    3個號碼"_s}));
+        QCOMPARE(reglabRows(app.db()), expand({u"0050001-0050002 01"_s, u"0050003 02"_s}));
+        VERIFY_DESKTOP(app.desktop);
+    }
+
     void refusalsLeaveReglabAsItWas_data()
     {
         QTest::addColumn<QStringList>("fee");
