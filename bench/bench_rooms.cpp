@@ -1,24 +1,32 @@
-// The written-test room jobs on a demo folder of 100,000 seated candidates (gendemo --stage
-// seated: about 2,000 rooms in 3,400 room rows): arranging every row, clearing every seat, the
-// automatic arrangement of a school of 4,400, the range's candidates the room screen lists, the
-// room list and the allocation sheet, and a room plan file of 3,400 lines.
+// The room jobs on a demo folder of 100,000 seated candidates (gendemo --stage seated: about
+// 2,000 rooms in 3,400 room rows): arranging every row, clearing every seat, the automatic
+// arrangement of a school of 4,400, the range's candidates the room screen lists, the room list
+// and the allocation sheet, a room plan file of 3,400 lines; the seat tables of every written
+// room (filled and renumbered, laid out, written as PDF), the seat labels of every candidate
+// with their QR codes, and the practical candidates written per school and trade.
 //
 //   build-release/bin/bench_rooms [--benchmark_filter=...]
 
 #include "common/installation.h"
+#include "common/output/report.h"
 #include "common/seam/desktop.h"
+#include "common/settings.h"
 #include "data/database.h"
 #include "data/error.h"
 #include "data/table.h"
+#include "rooms/claord1_jobs.h"
 #include "rooms/claord_jobs.h"
 #include "rooms/clastu.h"
+#include "rooms/labels_jobs.h"
 #include "rooms/roomlist.h"
 #include "rooms/roomplan.h"
+#include "rooms/sit_jobs.h"
 #include "tools/demodata.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QTemporaryDir>
 
@@ -78,6 +86,10 @@ QString appDir()
     const QDir templates(programTemplatesDir());
     for (const QString &f : templates.entryList({u"*.xlt.json"_s}, QDir::Files))
         QFile::copy(templates.filePath(f), QDir(app).filePath(f));
+    QDir(app).mkpath(u"form"_s);
+    const QDir forms(templates.filePath(u"form"_s));
+    for (const QString &f : forms.entryList({u"*.json"_s}, QDir::Files))
+        QFile::copy(forms.filePath(f), QDir(app).filePath(u"form/"_s + f));
     made = app;
     return made;
 }
@@ -258,11 +270,149 @@ void BM_TextRoomPlan(benchmark::State &state)
 }
 BENCHMARK(BM_TextRoomPlan)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
+// Every written room's seat table: sit filled, every seat number written back (they are all
+// cleared before each run, so each run renumbers every seated candidate).
+void BM_SeatTablesFill(benchmark::State &state)
+{
+    Database db(QDir(appDir()).filePath(u"data"_s));
+    QuietDesktop desktop;
+    std::shared_ptr<Table> stu = db.open(u"studata1"_s);
+    const FieldRef seat = stu->ref(u"setno");
+    rooms::SeatTableResult result;
+    for (auto _ : state) {
+        state.PauseTiming();
+        {
+            WriteBatch batch(*stu);
+            for (int r : stu->select())
+                stu->setValueAt(r, seat.index(), 0.0);
+        }
+        state.ResumeTiming();
+        result = rooms::fillSeatTable(db, desktop, {});
+    }
+    state.counters["rooms"] = result.rooms;
+    state.counters["seated"] = result.seated;
+    state.counters["renumbered"] = result.renumbered;
+}
+BENCHMARK(BM_SeatTablesFill)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+std::shared_ptr<PageModel> seatPages(Database &db, const Settings &settings)
+{
+    std::shared_ptr<Table> sit = db.openExclusive(u"sit"_s);
+    rooms::SeatTableOptions o;
+    o.year = 115;
+    return layoutReport(appDir(), settings, u"sit"_s, *sit, rooms::seatValues(o));
+}
+
+void BM_SeatTablesPages(benchmark::State &state)
+{
+    Database db(QDir(appDir()).filePath(u"data"_s));
+    QuietDesktop desktop;
+    Settings settings(QDir(appDir()).filePath(u"dorvane"_s));
+    rooms::fillSeatTable(db, desktop, {});
+    std::shared_ptr<PageModel> pages;
+    for (auto _ : state)
+        pages = seatPages(db, settings);
+    state.counters["pages"] = pages->pages.size();
+}
+BENCHMARK(BM_SeatTablesPages)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+void BM_SeatTablesPdf(benchmark::State &state)
+{
+    Database db(QDir(appDir()).filePath(u"data"_s));
+    QuietDesktop desktop;
+    Settings settings(QDir(appDir()).filePath(u"dorvane"_s));
+    rooms::fillSeatTable(db, desktop, {});
+    const std::shared_ptr<PageModel> pages = seatPages(db, settings);
+    const QString pdf = workDir().filePath(u"sit.pdf"_s);
+    for (auto _ : state)
+        writePdf(pdf, *pages);
+    state.counters["pages"] = pages->pages.size();
+    state.counters["MB"] = double(QFileInfo(pdf).size()) / 1e6;
+}
+BENCHMARK(BM_SeatTablesPdf)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+// Seat labels of every seated candidate (every room marked alike: all rooms are unmarked in
+// the demo), collected into sitlab and laid out with a QR code on each.
+void BM_SeatLabelsWithQr(benchmark::State &state)
+{
+    Database db(QDir(appDir()).filePath(u"data"_s));
+    Settings settings(QDir(appDir()).filePath(u"dorvane"_s));
+    rooms::SeatLabelOptions o;
+    o.year = 115;
+    int labels = 0;
+    qsizetype pages = 0;
+    for (auto _ : state) {
+        labels = rooms::fillSeatLabels(db, o);
+        std::shared_ptr<Table> sitlab = db.openExclusive(u"sitlab"_s);
+        sitlab->setOrder(u"clanosetno"_s);
+        pages =
+            layoutReport(appDir(), settings, u"sitlab"_s, *sitlab, rooms::seatLabelValues(db, o))
+                ->pages.size();
+    }
+    state.counters["labels"] = labels;
+    state.counters["pages"] = double(pages);
+}
+BENCHMARK(BM_SeatLabelsWithQr)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// The same, and every label's QR code made into its modules as the renderer makes them.
+void BM_SeatLabelsWithQrEncoded(benchmark::State &state)
+{
+    Database db(QDir(appDir()).filePath(u"data"_s));
+    Settings settings(QDir(appDir()).filePath(u"dorvane"_s));
+    rooms::SeatLabelOptions o;
+    o.year = 115;
+    qsizetype codes = 0;
+    for (auto _ : state) {
+        rooms::fillSeatLabels(db, o);
+        std::shared_ptr<Table> sitlab = db.openExclusive(u"sitlab"_s);
+        sitlab->setOrder(u"clanosetno"_s);
+        const auto model =
+            layoutReport(appDir(), settings, u"sitlab"_s, *sitlab, rooms::seatLabelValues(db, o));
+        codes = 0;
+        for (const Page &page : model->pages) {
+            for (const PageItem &item : page.items) {
+                if (item.kind != PageItem::Qr)
+                    continue;
+                int side = 0;
+                benchmark::DoNotOptimize(qrModules(item.text, &side));
+                ++codes;
+            }
+        }
+    }
+    state.counters["codes"] = double(codes);
+}
+BENCHMARK(BM_SeatLabelsWithQrEncoded)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// The QR codes of one sheet of 24 seat labels drawn (what a printer or the PDF gets per page).
+void BM_QrCodes(benchmark::State &state)
+{
+    for (auto _ : state) {
+        for (int i = 0; i < 24; ++i) {
+            int side = 0;
+            benchmark::DoNotOptimize(qrModules(QString::number(10000 + i), &side));
+        }
+    }
+}
+BENCHMARK(BM_QrCodes)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+void BM_ExportByClass(benchmark::State &state)
+{
+    Database db(QDir(appDir()).filePath(u"data"_s));
+    const QString folder = workDir().filePath(u"claord1"_s);
+    rooms::ClassExportResult result;
+    for (auto _ : state)
+        result = rooms::exportByClass(db, folder);
+    state.counters["files"] = result.files.size();
+}
+BENCHMARK(BM_ExportByClass)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
 } // namespace
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    // Fonts for the PDF need a GUI application; the offscreen platform serves without a display.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

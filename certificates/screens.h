@@ -4,7 +4,7 @@ namespace dorvane {
 
 class ScreenRegistry;
 
-// Certificate numbers and certificate printing.
+// Certificate numbers, certificate printing, rosters and the training bureau's roster files.
 void registerCertificateScreens(ScreenRegistry &registry);
 
 } // namespace dorvane

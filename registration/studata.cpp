@@ -9,6 +9,7 @@
 #include "common/utility.h"
 #include "data/big5.h"
 #include "data/database.h"
+#include "data/rocdate.h"
 #include "data/table.h"
 #include "registration/deptno.h"
 #include "registration/filter.h"
@@ -211,11 +212,21 @@ void studata::buildIdentityFields()
 
     bdateEdit = fieldEdit(u"p_bdate"_s, false);
     fitField(bdateEdit, 9);
-    // Years since 2011 have three digits, so the typed date is yy/mm/dd or yyy/mm/dd.
+    // Years since 2011 have three digits, so the typed date is yy/mm/dd or yyy/mm/dd; typed
+    // as digits alone (980301, 1000414), as into a box with the slashes printed in, it is
+    // read the same.
     bdateEdit->setValidator(new QRegularExpressionValidator(
-        QRegularExpression(u"\\d{0,3}(/\\d{0,2}(/\\d{0,2})?)?"_s), bdateEdit));
+        QRegularExpression(u"\\d{0,3}(/\\d{0,2}(/\\d{0,2})?)?|\\d{4,7}"_s), bdateEdit));
     bdateEdit->setPlaceholderText(u"yy/mm/dd"_s);
-    bind(bdateEdit, u"p_bdate"_s);
+    {
+        Binding &b = bind(bdateEdit, u"p_bdate"_s);
+        auto read = b.read;
+        b.read = [read, edit = bdateEdit] {
+            const QString text = edit->text().trimmed();
+            const bool digitsOnly = text.size() >= 6 && !text.contains(u'/');
+            return digitsOnly ? QVariant(RocDate::parseSeven(text)) : read();
+        };
+    }
     addRow(u"[出生日期]"_s, bdateEdit);
 
     addEdit = fieldEdit(u"p_add"_s, true);
@@ -442,6 +453,9 @@ void studata::buildButtons(QGridLayout *buttons)
     importButton = button(u"匯入"_s, u"轉入報名建檔資料(不排准考證號碼)"_s, [this] {
         registration::opentxtin1(context());
         table().setOrder(u"regno"_s);
+        // The import leaves the candidates on their first row, not where the navigation
+        // buttons last stood: they follow the row shown.
+        Recordbtn1->locate();
         refresh();
     });
     exportButton = button(u"匯出"_s, u"將目前的報名建檔資料轉出，可以併入其他檔中"_s, [this] {
@@ -452,6 +466,7 @@ void studata::buildButtons(QGridLayout *buttons)
         Recordbtn1->setCtrlalias(&table());
         table().setOrder(u"regno"_s);
         table().top();
+        Recordbtn1->locate();
         refresh();
     });
     filterButton = button(u"篩選"_s, u"使用篩選器查詢設定條件的資料"_s, [this] { applyFilter(); });
@@ -463,6 +478,7 @@ void studata::buildButtons(QGridLayout *buttons)
         table().setOrder(u"regno"_s);
         if (row > 0)
             table().go(row);
+        Recordbtn1->locate();
         refresh();
     });
     commandButton = button(u"命令"_s, u"使用命令視窗"_s, [this] {
@@ -686,6 +702,7 @@ void studata::qrycmdClick()
         if (before == 0 || !t.go(before))
             t.top();
     }
+    Recordbtn1->locate();
     refresh();
 }
 
@@ -703,6 +720,7 @@ void studata::prncmdClick()
     t.setOrder(u"regno"_s);
     if (before == 0 || !t.go(before))
         t.top();
+    Recordbtn1->locate();
     refresh();
 }
 

@@ -7,6 +7,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -65,7 +66,6 @@ txtin1::txtin1(AppContext &ctx, QWidget *parent) : QDialog(parent), m_ctx(ctx)
     auto *sourceRow = new QHBoxLayout;
     auto *sourceLabel = new QLabel(u"[來源]"_s);
     m_path = new QLineEdit;
-    m_path->setReadOnly(true);
     m_path->setMinimumWidth(360);
     sourceLabel->setBuddy(m_path);
     m_path->setAccessibleName(u"[來源]"_s);
@@ -131,6 +131,12 @@ txtin1::txtin1(AppContext &ctx, QWidget *parent) : QDialog(parent), m_ctx(ctx)
     schoolToggled(false);
 
     connect(m_open, &QToolButton::clicked, this, &txtin1::chooseSource);
+    // A path typed over the chosen one is the source from now on.
+    connect(m_path, &QLineEdit::textEdited, this, [this] { m_source.reset(); });
+    connect(m_path, &QLineEdit::returnPressed, this, [this] {
+        if (!m_source)
+            openTypedSource();
+    });
     connect(m_browse, &QPushButton::clicked, this, &txtin1::browseSource);
     connect(m_start, &QPushButton::clicked, this, &txtin1::startImport);
     connect(m_exit, &QPushButton::clicked, this, &QDialog::accept);
@@ -178,8 +184,28 @@ void txtin1::chooseSource()
     });
 }
 
+bool txtin1::openTypedSource()
+{
+    const QString typed = m_path->text().trimmed();
+    if (typed.isEmpty())
+        return false;
+    return guarded(m_ctx.desktop,
+                   [this, &typed] {
+                       const QString path =
+                           QDir(m_ctx.appDir).absoluteFilePath(QDir::fromNativeSeparators(typed));
+                       m_source = openOutsideTable(m_ctx.desktop, path);
+                       m_path->setText(QFileInfo(path).absoluteFilePath());
+                       m_ctx.desktop.browse(*m_source, m_path->text());
+                   }) &&
+           m_source;
+}
+
 void txtin1::browseSource()
 {
+    if (!m_source && !m_path->text().trimmed().isEmpty()) {
+        openTypedSource();
+        return;
+    }
     guarded(m_ctx.desktop, [this] {
         if (!m_source) {
             m_ctx.desktop.error(u"請先選擇檔案開啟"_s);
@@ -191,6 +217,11 @@ void txtin1::browseSource()
 
 void txtin1::startImport()
 {
+    // A typed file is shown first, as a chosen one is; the next press takes it in.
+    if (!m_source && !m_path->text().trimmed().isEmpty()) {
+        openTypedSource();
+        return;
+    }
     if (!m_source) {
         m_ctx.desktop.error(u"請先選擇檔案開啟"_s);
         return;

@@ -37,6 +37,9 @@ public:
 
 private:
     void chooseSource();
+    // The path typed into [來源] (a relative one from the application folder), opened and
+    // shown as a chosen one is. false when nothing could be opened.
+    bool openTypedSource();
     void browseSource();
     void startImport();
     void schoolToggled(bool on);

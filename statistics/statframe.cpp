@@ -11,9 +11,13 @@
 #include "data/error.h"
 #include "data/table.h"
 
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -69,6 +73,30 @@ StatOptions StatScreen::options() const
     o.areaName = m_area->areaName();
     o.senior = m_senior ? m_senior->choice() : 3;
     return o;
+}
+
+QButtonGroup *StatScreen::addOptions(const QStringList &captions)
+{
+    auto *box = new QGroupBox(this);
+    auto *group = new QButtonGroup(box);
+    auto *row = new QHBoxLayout(box);
+    for (int i = 0; i < captions.size(); ++i) {
+        auto *option = new QRadioButton(captions.at(i), box);
+        group->addButton(option, i + 1);
+        row->addWidget(option);
+    }
+    row->addStretch(1);
+    if (QAbstractButton *first = group->button(1))
+        first->setChecked(true);
+    m_extras->addWidget(box);
+    return group;
+}
+
+QCheckBox *StatScreen::addCheckBox(const QString &caption)
+{
+    auto *box = new QCheckBox(caption, this);
+    m_extras->addWidget(box);
+    return box;
 }
 
 QString StatScreen::run()

@@ -3,12 +3,15 @@
 #include "common/output/workbook.h"
 
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <functional>
 #include <optional>
 
 class QBoxLayout;
+class QButtonGroup;
+class QCheckBox;
 class QLabel;
 class QPushButton;
 
@@ -60,6 +63,10 @@ public:
 
     // Where a screen puts its own controls, between the common ones and the buttons.
     QBoxLayout *extras() const { return m_extras; }
+    // A row of options of the screen's own in extras(), with ids 1, 2, ...; the first is chosen.
+    QButtonGroup *addOptions(const QStringList &captions);
+    // A tick box of the screen's own in extras(), off.
+    QCheckBox *addCheckBox(const QString &caption);
 
     YearSpinBox *year() const { return m_year; }
     AreaOption *areaOption() const { return m_area; }

@@ -197,7 +197,7 @@ private:
 
     QString textOf(const LayoutElement &e, int row, bool *needsCount)
     {
-        if (e.kind == LayoutElement::Field)
+        if (e.kind == LayoutElement::Field || e.kind == LayoutElement::Qr)
             return valueText(e.name, row, e, needsCount);
         if (!e.text.contains(u'{'))
             return e.text;
@@ -233,6 +233,14 @@ private:
             }
             bool needsCount = false;
             const QString text = textOf(e, row, &needsCount);
+            if (e.kind == LayoutElement::Qr) {
+                const double side = std::min(e.rect.width(), e.rect.height());
+                item.kind = PageItem::Qr;
+                item.rect = QRectF(e.rect.x() + x, e.rect.y() + y, side, side);
+                item.text = text.trimmed();
+                page.items.append(item);
+                continue;
+            }
             item.kind = PageItem::Text;
             item.rect = e.rect.translated(x, y);
             item.text = needsCount ? QString() : m_fitter.fit(text, e.font, e.rect.width());

@@ -25,10 +25,12 @@ class Row;
 class Settings;
 class Table;
 
-// One laid-out text or line; positions and sizes in millimetres from the page's top left.
+// One laid-out text, line or QR code; positions and sizes in millimetres from the page's top
+// left. A QR code's text is what it encodes; the renderer draws its modules as filled squares
+// inside the rect (a square), with a quiet zone of two modules.
 struct PageItem
 {
-    enum Kind { Text, Line } kind = Text;
+    enum Kind { Text, Line, Qr } kind = Text;
     QRectF rect; // for a line: from topLeft to bottomRight
     QString text;
     QString fontFamily;
@@ -66,7 +68,7 @@ struct LayoutFont
 
 struct LayoutElement
 {
-    enum Kind { Text, Field, Line } kind = Text;
+    enum Kind { Text, Field, Line, Qr } kind = Text; // Qr: a field's value as a QR code
     QRectF rect;  // mm from the band's (or label's) top left; a line runs topLeft -> bottomRight
     QString text; // fixed text; "{name}" in it is replaced by that value
     QString name; // the value a field shows
@@ -179,6 +181,10 @@ std::shared_ptr<PageModel> layoutPages(const Layout &layout, const RowSource &ro
 PageModel calibrationPage(const Layout &layout, const Calibration &cal);
 PageModel calibrationPage(const Layout &layout, const Settings &settings);
 
+// The modules of the QR code of a text (error correction level M), row by row, dark true, and
+// its side in modules; empty for an empty text. Throws Error(BadValue) for a text too long.
+QList<bool> qrModules(const QString &text, int *side);
+
 // Paints one page of the model on a painter of a paged device (printer, PDF).
 void paintPage(QPainter &painter, const PageModel &model, int page);
 // The PDF file of the pages, written beside the target and renamed into place. Throws
@@ -203,6 +209,12 @@ void printReport(Desktop &desktop, const QString &appDir, const Settings &settin
 std::shared_ptr<PageModel> layoutReport(const QString &appDir, const Settings &settings,
                                         const QString &layoutName, const Table &table,
                                         const NamedValues &values);
+
+// The same over chosen records of the table, in the order given (a run that needs no filter,
+// one of several that go into one print job).
+std::shared_ptr<PageModel> layoutReport(const QString &appDir, const Settings &settings,
+                                        const QString &layoutName, const Table &table,
+                                        const QList<int> &recnos, const NamedValues &values);
 
 // The same over rows that are not a table: a work cursor (CursorRows) or a screen's own
 // RowSource, in the order it gives them.

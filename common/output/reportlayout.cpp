@@ -34,6 +34,8 @@
 //     "decimals": 1, "width": 5, "optional": false }   optional: a name the rows lack prints
 //                                                       nothing (otherwise it is an error)
 //   { "type": "line",  "x1": 0, "y1": 6, "x2": 190, "y2": 6, "lineWidth": 0.3 }
+//   { "type": "qr",    "x": 0, "y": 0, "w": 14, "h": 14, "name": "regno" }   the value as a QR
+//                                       code, as large a square as the box holds
 //
 // A field shows a value of the rows: a table field or a named value that the calling screen
 // computes; "pageNo", "pageCount" and "today" (the ROC date) come from the writer itself.
@@ -160,8 +162,8 @@ public:
             if (!o.value(u"text"_s).isString())
                 fail(where + u"缺少 text"_s);
             e.text = o.value(u"text"_s).toString();
-        } else if (type == u"field") {
-            e.kind = LayoutElement::Field;
+        } else if (type == u"field" || type == u"qr") {
+            e.kind = type == u"qr" ? LayoutElement::Qr : LayoutElement::Field;
             e.name = o.value(u"name"_s).toString().trimmed();
             if (e.name.isEmpty())
                 fail(where + u"缺少 name"_s);
@@ -171,7 +173,7 @@ public:
             if (e.decimals > 15 || e.width < 0 || e.width > 255)
                 fail(where + u"的數字格式不正確"_s);
         } else {
-            fail(where + u"的 type 只能是 text、field 或 line"_s);
+            fail(where + u"的 type 只能是 text、field、qr 或 line"_s);
         }
         const double x = number(o, u"x"_s, 0, where, true);
         const double y = number(o, u"y"_s, 0, where, true);

@@ -26,6 +26,8 @@
 
 #include <map>
 
+#include <qrencode.h>
+
 using namespace Qt::StringLiterals;
 
 namespace dorvane {
@@ -82,7 +84,55 @@ void paintAll(QPagedPaintDevice &device, const PageModel &model, const QString &
     painter.end();
 }
 
+// The code's dark modules as filled squares (each run of a row as one rectangle), so preview,
+// printer and PDF draw the same vector squares.
+void paintQr(QPainter &painter, const QRectF &box, const QString &text)
+{
+    int side = 0;
+    const QList<bool> modules = qrModules(text, &side);
+    if (side == 0)
+        return;
+    const double quiet = 2;
+    const double m = box.width() / (side + 2 * quiet);
+    painter.save();
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::black);
+    for (int row = 0; row < side; ++row) {
+        int col = 0;
+        while (col < side) {
+            if (!modules.at(qsizetype(row) * side + col)) {
+                ++col;
+                continue;
+            }
+            int end = col;
+            while (end < side && modules.at(qsizetype(row) * side + end))
+                ++end;
+            painter.drawRect(QRectF(box.x() + (quiet + col) * m, box.y() + (quiet + row) * m,
+                                    (end - col) * m, m));
+            col = end;
+        }
+    }
+    painter.restore();
+}
+
 } // namespace
+
+QList<bool> qrModules(const QString &text, int *side)
+{
+    *side = 0;
+    if (text.isEmpty())
+        return {};
+    const QByteArray bytes = text.toUtf8();
+    QRcode *code = QRcode_encodeString8bit(bytes.constData(), 0, QR_ECLEVEL_M);
+    if (!code)
+        throw Error(Error::BadValue, u"無法把「"_s + text + u"」做成 QR 碼"_s);
+    QList<bool> modules(qsizetype(code->width) * code->width);
+    for (qsizetype i = 0; i < modules.size(); ++i)
+        modules[i] = (code->data[i] & 1) != 0;
+    *side = code->width;
+    QRcode_free(code);
+    return modules;
+}
 
 void paintPage(QPainter &painter, const PageModel &model, int page)
 {
@@ -112,6 +162,10 @@ void paintPage(QPainter &painter, const PageModel &model, int page)
         }
         if (item.text.isEmpty())
             continue;
+        if (item.kind == PageItem::Qr) {
+            paintQr(painter, px(item.rect), item.text);
+            continue;
+        }
         const auto key = std::make_tuple(item.fontFamily, item.pointSize, item.bold);
         auto it = fonts.find(key);
         if (it == fonts.end()) {

@@ -10,6 +10,8 @@
 #include <QDir>
 #include <QHash>
 
+#include <utility>
+
 namespace dorvane {
 
 namespace {
@@ -18,7 +20,11 @@ class TableRows : public RowSource
 {
 public:
     TableRows(const Table &table, const NamedValues &values)
-        : m_table(table), m_values(values), m_recnos(table.select())
+        : TableRows(table, table.select(), values)
+    {
+    }
+    TableRows(const Table &table, QList<int> recnos, const NamedValues &values)
+        : m_table(table), m_values(values), m_recnos(std::move(recnos))
     {
     }
 
@@ -65,6 +71,15 @@ std::shared_ptr<PageModel> layoutReport(const QString &appDir, const Settings &s
 {
     const Layout layout = loadLayout(appDir, layoutName);
     const TableRows rows(table, values);
+    return layoutPages(layout, rows, calibration(settings, layoutName));
+}
+
+std::shared_ptr<PageModel> layoutReport(const QString &appDir, const Settings &settings,
+                                        const QString &layoutName, const Table &table,
+                                        const QList<int> &recnos, const NamedValues &values)
+{
+    const Layout layout = loadLayout(appDir, layoutName);
+    const TableRows rows(table, recnos, values);
     return layoutPages(layout, rows, calibration(settings, layoutName));
 }
 

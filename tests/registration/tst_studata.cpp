@@ -318,6 +318,11 @@ void TestStudata::birthDate_data()
     QTest::addColumn<QString>("shown");
     QTest::newRow("two-digit year") << u"92/01/05"_s << QDate(2003, 1, 5) << u"92/01/05"_s;
     QTest::newRow("three-digit year") << u"115/06/01"_s << QDate(2026, 6, 1) << u"115/06/01"_s;
+    QTest::newRow("digits alone, two-digit year")
+        << u"980301"_s << QDate(2009, 3, 1) << u"98/03/01"_s;
+    QTest::newRow("digits alone, three-digit year")
+        << u"1000414"_s << QDate(2011, 4, 14) << u"100/04/14"_s;
+    QTest::newRow("digits alone, no date") << u"981301"_s << QDate() << QString();
     QTest::newRow("no date") << u"99/99/99"_s << QDate() << QString();
     QTest::newRow("letters cannot be typed") << u"abc"_s << QDate() << QString();
 }

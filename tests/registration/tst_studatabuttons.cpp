@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QInputMethodEvent>
 #include <QLineEdit>
@@ -70,6 +71,8 @@ class tst_StudataButtons : public QObject
 private Q_SLOTS:
     void exportHoldsCandidatesExclusively();
     void importReturnsInAdmissionOrder();
+    void importTakesATypedPath_data();
+    void importTakesATypedPath();
     void checksReturnToTheRow();
     void strayKeysChangeNothing();
     void closingWritesTheShownCandidate();
@@ -96,6 +99,8 @@ void tst_StudataButtons::exportHoldsCandidatesExclusively()
     // back, shared, in admission-number order on the first candidate
     QCOMPARE(screen.table().order(), u"regno"_s);
     QCOMPARE(screen.table().str(u"regno"), u"0010001"_s);
+    QVERIFY(!screen.Recordbtn1->precmd->isEnabled());
+    QVERIFY(screen.Recordbtn1->lstcmd->isEnabled());
     QVERIFY(app.db().open(u"studata1"_s));
 
     // Emptied by the export, the screen shows an empty table and goes on working.
@@ -126,6 +131,57 @@ void tst_StudataButtons::importReturnsInAdmissionOrder()
     QVERIFY(whileOpen<txtin1>(button, u"結束作業(&X)"_s));
     QCOMPARE(screen.table().order(), u"regno"_s);
     QCOMPARE(screen.table().str(u"regno"), u"0010001"_s);
+    // Opened on the last candidate, the screen came back on the first: the way on is open.
+    QVERIFY(!screen.Recordbtn1->fstcmd->isEnabled());
+    screen.Recordbtn1->nxtcmd->click();
+    QCOMPARE(screen.table().str(u"regno"), u"0010002"_s);
+    QVERIFY2(app.desktop.ok(), qPrintable(app.desktop.failureText()));
+}
+
+// The school's file named by typing its path into [來源]: Enter shows it, as the open button
+// does, and 開始轉入 takes it in.
+void tst_StudataButtons::importTakesATypedPath_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("found");
+    QTest::newRow("relative to the application folder") << u"school.dbf"_s << true;
+    QTest::newRow("a file that is not there") << u"nothere.dbf"_s << false;
+}
+
+void tst_StudataButtons::importTakesATypedPath()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, found);
+    TestApp app;
+    addThree(app.db());
+    QVariantMap row{{u"p_id"_s, u"B223456781"_s},
+                    {u"p_kindno"_s, u"05"_s},
+                    {u"p_name"_s, u"林美麗"_s},
+                    {u"p_cor"_s, u"A"_s}};
+    makeSource(app.path(u"school.dbf"_s), candidateColumns(), {row}).reset();
+    auto *opened = app.open<studata>(7);
+    QVERIFY(opened);
+    QVERIFY(whileOpen<txtin1>(findButton(opened, u"匯入"_s), u"結束作業(&X)"_s, [&](txtin1 *t) {
+        QLineEdit *source = nullptr;
+        for (auto *e : t->findChildren<QLineEdit *>())
+            if (e->accessibleName() == u"[來源]"_s)
+                source = e;
+        QVERIFY(source);
+        QTest::keyClicks(source, typed);
+        QTest::keyClick(source, Qt::Key_Return);
+        findButton(t, u"開始轉入(&T)"_s)->click();
+    }));
+    if (found) {
+        QCOMPARE(app.desktop.browsed, QStringList{u"school"_s});
+        QCOMPARE(app.desktop.messageTexts(), QStringList{u"轉入    1筆，新增    1筆資料"_s});
+        QCOMPARE(app.db().open(u"studata1"_s)->count(), 4);
+    } else {
+        const QString told =
+            u"找不到檔案 "_s + QDir::toNativeSeparators(app.path(u"nothere.dbf"_s)) + u"。"_s;
+        QCOMPARE(app.desktop.browsed, QStringList{});
+        QCOMPARE(app.desktop.messageTexts(), (QStringList{told, told}));
+        QCOMPARE(app.db().open(u"studata1"_s)->count(), 3);
+    }
     QVERIFY2(app.desktop.ok(), qPrintable(app.desktop.failureText()));
 }
 

@@ -20,6 +20,8 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QFontMetricsF>
+#include <QImage>
+#include <QPainter>
 #include <QPrintPreviewDialog>
 #include <QPrinterInfo>
 #include <QProcess>
@@ -110,6 +112,7 @@ private Q_SLOTS:
     void groupHeadersAndFooters();
     void groupOnNewPageRepeatsHeader();
     void labelsFillColumnsThenRows();
+    void qrCodes();
     void longTextCutAtCharacter();
     void numberFormats();
     void layoutErrors_data();
@@ -258,6 +261,67 @@ void TestReport::labelsFillColumnsThenRows()
         const int slot = k % 6;
         QCOMPARE(item.rect.topLeft(), QPointF(10 + (slot % 3) * 65 + 2, 15 + (slot / 3) * 33 + 1));
     }
+}
+
+void TestReport::qrCodes()
+{
+    const Layout layout = layoutOf(uR"({
+      "kind": "label",
+      "page": { "size": "A4", "margins": { "left": 10, "top": 10, "right": 0, "bottom": 0 } },
+      "label": { "width": 60, "height": 30, "columns": 2, "rows": 2,
+                 "elements": [ { "type": "qr", "name": "n", "x": 30, "y": 2, "w": 20, "h": 14 } ] }
+    })"_s);
+    Rows rows;
+    rows.rows.append({{u"n"_s, u"0010001 "_s}});
+    rows.rows.append({{u"n"_s, QString()}});
+    const auto model = layoutPages(layout, rows, Calibration{1, 2, 100});
+    const QList<PageItem> &items = model->pages.first().items;
+    QCOMPARE(items.size(), 2);
+    QCOMPARE(items.first().kind, PageItem::Qr);
+    QCOMPARE(items.first().text, u"0010001"_s);
+    // The largest square the box holds, placed by the calibration.
+    QCOMPARE(items.first().rect, QRectF(10 + 30 + 1, 10 + 2 + 2, 14, 14));
+    // A code is no text of the page.
+    QCOMPARE(model->texts(0), QStringList{});
+
+    int side = 0;
+    const QList<bool> modules = qrModules(u"0010001"_s, &side);
+    QCOMPARE(side, 21); // version 1
+    QCOMPARE(modules.size(), 21 * 21);
+    // The finder pattern's corner, dark; the module inside its white ring, light.
+    QVERIFY(modules.at(0));
+    QVERIFY(!modules.at(1 * 21 + 1));
+    qrModules(QString(), &side);
+    QCOMPARE(side, 0);
+
+    // Painted: dark squares inside the code's square, nothing beside it; an empty value paints
+    // nothing.
+    QImage image(2480, 3508, QImage::Format_RGB32);
+    image.setDotsPerMeterX(11811);
+    image.setDotsPerMeterY(11811);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        paintPage(painter, *model, 0);
+    }
+    const double px = 300 / 25.4;
+    auto darkIn = [&](const QRectF &mm) {
+        int n = 0;
+        const QRect r(int(mm.x() * px), int(mm.y() * px), int(mm.width() * px),
+                      int(mm.height() * px));
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x)
+                n += qGray(image.pixel(x, y)) < 128;
+        return n;
+    };
+    QVERIFY(darkIn(items.first().rect) > 1000);
+    QCOMPARE(darkIn(items.first().rect.translated(20, 0)), 0);
+    QCOMPARE(darkIn(items.at(1).rect), 0);
+    QCOMPARE(errorOf([] {
+                 layoutOf(uR"({"kind": "label", "label": {"width": 10, "height": 10,
+                     "elements": [ { "type": "qr", "x": 0, "y": 0, "w": 5, "h": 5 } ] } })"_s);
+             }),
+             u"報表定義 form/t.json 格式錯誤：label的第 1 個元素缺少 name"_s);
 }
 
 void TestReport::longTextCutAtCharacter()

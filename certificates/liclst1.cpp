@@ -1,0 +1,265 @@
+#include "certificates/liclst1.h"
+
+#include "certificates/licprn.h"
+#include "common/context.h"
+#include "common/controls/areaoption.h"
+#include "common/controls/codechoice.h"
+#include "common/controls/inputrules.h"
+#include "common/controls/seniorfilter.h"
+#include "common/controls/widgets.h"
+#include "common/controls/yearspinbox.h"
+#include "common/settings.h"
+#include "common/utility.h"
+#include "data/big5.h"
+#include "data/database.h"
+#include "data/rocdate.h"
+#include "data/table.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHash>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace dorvane::certificates {
+
+FilterCondition liclst1Condition(const Liclst1Options &o)
+{
+    FilterCondition c;
+    c.add([](const Row &r) { return r.integer(u"p_sco") == 1; }, judgementName(1));
+    const QString school = o.school.left(2).trimmed();
+    if (!school.isEmpty())
+        addCodeListCriterion(c, u"p_schno"_s, u"校名"_s, {school});
+    const QString trade = o.trade.left(2).trimmed();
+    if (!trade.isEmpty())
+        addCodeListCriterion(c, u"p_kindno"_s, u"職種"_s, {trade});
+    addRangeCriterion(c, u"regno"_s, u"准考證號碼"_s, o.first, o.last);
+    const QString mark = o.mark.trimmed();
+    if (!mark.isEmpty())
+        addCodeListCriterion(c, u"mark"_s, u"考生記號"_s, {mark});
+    addSeniorCriterion(c, o.senior);
+    return c;
+}
+
+NamedValues liclst1Values(Database &db, const Table &roster, const Liclst1Options &o,
+                          const QDate &today)
+{
+    auto names = std::make_shared<const CertificateNames>(db);
+    // The school's head count for its footer, counted once over the roster.
+    auto counts = std::make_shared<QHash<QString, int>>();
+    {
+        const FieldRef school = roster.ref(u"p_schno");
+        for (int recno : roster.select())
+            ++(*counts)[roster.rowAt(recno).str(school)];
+    }
+    const QString area = areaName(o.area);
+    const QString title =
+        NTCONVERT1(o.year) + u"學年度"_s + area + u"在校生丙級技術士檢定合格發照名冊"_s;
+    const QString year = QString::number(RocDate::rocYear(today));
+    const QString month = QString::number(today.month()).rightJustified(2, u'0');
+    const QString day = QString::number(today.day()).rightJustified(2, u'0');
+    const QString printDate =
+        u"中華民國 "_s + year + u" 年 "_s + month + u" 月 "_s + day + u" 日"_s;
+    const FieldRef schno = roster.ref(u"p_schno"), deptno = roster.ref(u"p_deptno"),
+                   deptname = roster.ref(u"p_deptname"), kindno = roster.ref(u"p_kindno"),
+                   bdate = roster.ref(u"p_bdate");
+    return [=](const QString &name, const Row &row) -> QVariant {
+        if (name == u"title")
+            return title;
+        if (name == u"area")
+            return area;
+        if (name == u"school")
+            return names->school(row.str(schno));
+        if (name == u"schoolCount")
+            return counts->value(row.str(schno));
+        if (name == u"dept") {
+            const QString code = row.str(deptno);
+            if (!code.trimmed().isEmpty())
+                return names->department(code);
+            return Big5::cut(row.str(deptname), 12).trimmed();
+        }
+        if (name == u"trade")
+            return names->trade(row.str(kindno), {});
+        if (name == u"bdate")
+            return RocDate::format(row.date(bdate));
+        if (name == u"year")
+            return year;
+        if (name == u"month")
+            return month;
+        if (name == u"day")
+            return day;
+        if (name == u"printDate")
+            return printDate;
+        return {};
+    };
+}
+
+bool printLiclst1(AppContext &ctx, const Liclst1Options &o, ReportDest dest, const QString &pdfPath,
+                  const QDate &today)
+{
+    auto stu = ctx.db.open(u"studata1"_s);
+    struct Restore
+    {
+        Table &t;
+        QString order;
+        ~Restore()
+        {
+            t.clearFilter();
+            t.setOrder(order);
+            t.top();
+        }
+    } restore{*stu, stu->order()};
+    stu->setOrder(u"excelprn"_s);
+    liclst1Condition(o).applyTo(*stu);
+    if (stu->count() == 0) {
+        ctx.desktop.error(u"無任何符合資料，此次作業無效"_s);
+        return false;
+    }
+    stu->top();
+    printReport(ctx.desktop, ctx.appDir, ctx.settings, u"liclst1"_s, *stu,
+                liclst1Values(ctx.db, *stu, o, today), dest, pdfPath);
+    return true;
+}
+
+// --- The screen ------------------------------------------------------------------------------
+
+liclst1::liclst1(AppContext &ctx, QWidget *parent) : QWidget(parent), m_ctx(ctx)
+{
+    setWindowTitle(u"檢定合格發照名冊列印"_s);
+    setObjectName(u"liclst1"_s);
+    setAttribute(Qt::WA_DeleteOnClose);
+    auto *outer = new QVBoxLayout(this);
+    const int digit = fontMetrics().horizontalAdvance(u'0');
+    const int hanzi = fontMetrics().horizontalAdvance(u'職');
+    auto labelled = [](const QString &text, QWidget *field, QHBoxLayout *row) {
+        auto *label = new QLabel(text);
+        bindLabel(label, field);
+        row->addWidget(label);
+        row->addWidget(field);
+    };
+
+    auto *range = new QHBoxLayout;
+    firstBox = new QLineEdit;
+    lastBox = new QLineEdit;
+    for (QLineEdit *box : {firstBox, lastBox}) {
+        box->setMaxLength(8);
+        box->setValidator(new QRegularExpressionValidator(QRegularExpression(u"\\d{0,8}"_s), box));
+        box->setFixedWidth(digit * 9 + 16);
+        setInputMethod(box, false);
+    }
+    labelled(u"[起始號碼]"_s, firstBox, range);
+    range->addSpacing(16);
+    labelled(u"[終止號碼]"_s, lastBox, range);
+    range->addStretch(1);
+    outer->addLayout(range);
+
+    auto *codes = new QGridLayout;
+    schoolBox = new QLineEdit;
+    schoolChoice = new CodeChoice(codeNames(ctx.db, u"schno"_s, u"no"_s, u"name"_s), schoolBox);
+    tradeBox = new QLineEdit;
+    tradeChoice = new CodeChoice(codeNames(ctx.db, u"kind"_s, u"k_no"_s, u"k_name"_s), tradeBox);
+    int line = 0;
+    for (auto [text, choice, box] : {std::tuple{u"校名"_s, schoolChoice, schoolBox},
+                                     std::tuple{u"職種"_s, tradeChoice, tradeBox}}) {
+        box->setMinimumWidth(digit * 2 + hanzi * 16);
+        auto *label = new QLabel(text);
+        bindLabel(label, box);
+        codes->addWidget(label, line, 0);
+        codes->addWidget(choice, line, 1);
+        codes->addWidget(box, line, 2);
+        ++line;
+    }
+    markBox = new QLineEdit;
+    markBox->setMaxLength(1);
+    markBox->setValidator(new UpperCaseValidator(QRegularExpression(u".?"_s), markBox));
+    markBox->setFixedWidth(digit * 3 + 16);
+    setInputMethod(markBox, false);
+    auto *markLabel = new QLabel(u"考生記號"_s);
+    bindLabel(markLabel, markBox);
+    codes->addWidget(markLabel, line, 0);
+    codes->addWidget(markBox, line, 1, Qt::AlignLeft);
+    codes->setColumnStretch(2, 1);
+    outer->addLayout(codes);
+
+    auto *yearRow = new QHBoxLayout;
+    yearBox = new YearSpinBox(ctx.settings.gvaryear);
+    labelled(u"[年度]"_s, yearBox, yearRow);
+    yearRow->addStretch(1);
+    outer->addLayout(yearRow);
+
+    auto *choices = new QHBoxLayout;
+    senior = new SeniorFilter;
+    areaOption = new AreaOption(ctx.settings.gvararea);
+    choices->addWidget(senior, 0, Qt::AlignTop);
+    choices->addWidget(areaOption, 0, Qt::AlignTop);
+    choices->addStretch(1);
+    outer->addLayout(choices);
+
+    status = new QLabel;
+    status->setAccessibleName(u"處理狀態"_s);
+    outer->addWidget(status);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    printButton = new QPushButton(u"開始列印"_s);
+    endButton = new QPushButton(u"結束"_s);
+    for (QPushButton *b : {printButton, endButton}) {
+        b->setAutoDefault(false);
+        buttons->addWidget(b);
+    }
+    outer->addLayout(buttons);
+    outer->addStretch(1);
+
+    connect(printButton, &QPushButton::clicked, this, [this] {
+        // A roster of many thousands takes a moment to lay out.
+        status->setText(u"名冊產生中，請稍候 .."_s);
+        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        guarded(m_ctx.desktop, [this] { printLiclst1(m_ctx, options()); });
+        status->clear();
+    });
+    connect(endButton, &QPushButton::clicked, this, [this] { closeScreen(this); });
+    setFocusProxy(firstBox);
+}
+
+Liclst1Options liclst1::options() const
+{
+    Liclst1Options o;
+    o.first = firstBox->text();
+    o.last = lastBox->text();
+    o.school = schoolBox->text();
+    o.trade = tradeBox->text();
+    o.mark = markBox->text();
+    o.year = yearBox->value();
+    o.area = areaOption->area();
+    o.senior = senior->choice();
+    return o;
+}
+
+void liclst1::closeEvent(QCloseEvent *event)
+{
+    guarded(m_ctx.desktop, [this] {
+        auto stu = m_ctx.db.open(u"studata1"_s);
+        stu->clearFilter();
+        stu->top();
+    });
+    QWidget::closeEvent(event);
+}
+
+void openliclst1(AppContext &ctx)
+{
+    auto *screen = new liclst1(ctx);
+    if (ctx.showModeless)
+        ctx.showModeless(screen);
+    else
+        screen->show();
+}
+
+} // namespace dorvane::certificates
