@@ -9,13 +9,19 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
 #include <QScopedValueRollback>
 #include <QStyle>
+#include <QStyleHints>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
 
 using namespace Qt::StringLiterals;
 
@@ -77,6 +83,57 @@ const QList<MenuEntry> &menuEntries()
 }
 
 namespace {
+
+// The second click of a double-click on a menu line: the first click has opened the screen,
+// often right under the pointer where the menu was before it made room, and the second would
+// press whatever button or option of it lies there. Presses at that spot within the
+// double-click time, and their releases, are dropped; anything else goes through.
+class SecondClickGuard : public QObject
+{
+public:
+    SecondClickGuard(QWidget *menu, QPointF at, qint64 deadlineMs)
+        : QObject(menu), m_menu(menu), m_at(at), m_deadline(deadlineMs)
+    {
+        m_clock.start();
+        qApp->installEventFilter(this);
+        QTimer::singleShot(deadlineMs + 1000, this, &QObject::deleteLater);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        const QEvent::Type type = event->type();
+        if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick &&
+            type != QEvent::MouseButtonRelease)
+            return false;
+        auto *widget = qobject_cast<QWidget *>(watched);
+        if (!widget || widget == m_menu || m_menu->isAncestorOf(widget))
+            return false;
+        if (type == QEvent::MouseButtonRelease) {
+            if (widget != m_eaten)
+                return false;
+            deleteLater();
+            return true;
+        }
+        if (m_clock.elapsed() > m_deadline) {
+            deleteLater();
+            return false;
+        }
+        const QPointF d = static_cast<QMouseEvent *>(event)->globalPosition() - m_at;
+        const int near = std::max(QGuiApplication::styleHints()->mouseDoubleClickDistance(), 4);
+        if (std::abs(d.x()) > near || std::abs(d.y()) > near)
+            return false;
+        m_eaten = widget;
+        return true;
+    }
+
+private:
+    QWidget *m_menu;
+    QPointF m_at;
+    qint64 m_deadline;
+    QElapsedTimer m_clock;
+    QWidget *m_eaten = nullptr;
+};
 
 // The style's open and closed folders differ by a shade only; the menu's headings need a
 // difference one sees at a glance, so the two are drawn here: a shut folder, and one whose
@@ -169,6 +226,7 @@ Dorvane::Dorvane(AppContext &ctx, QWidget *parent)
     connect(m_tree, &QTreeWidget::itemClicked, this,
             [this](QTreeWidgetItem *item, int) { open(item->data(0, IndexRole).toInt()); });
     m_tree->installEventFilter(this);
+    m_tree->viewport()->installEventFilter(this);
 
     connect(m_exit, &QPushButton::clicked, this, &Dorvane::exitRequested);
 
@@ -210,6 +268,14 @@ void Dorvane::open(int menuIndex)
     if (!screen || m_opening || !m_ctx.openScreen)
         return;
     const QScopedValueRollback opening(m_opening, true);
+    // Armed before the screen opens: a modal one runs its own event loop inside openScreen.
+    if (m_pressTime.isValid()) {
+        const qint64 left =
+            QGuiApplication::styleHints()->mouseDoubleClickInterval() - m_pressTime.elapsed();
+        if (left > 0)
+            new SecondClickGuard(this, m_pressAt, left);
+        m_pressTime.invalidate();
+    }
     m_ctx.openScreen(*screen);
 }
 
@@ -235,6 +301,10 @@ void Dorvane::setPicture(QTreeWidgetItem *item, MenuEntry::Picture picture)
 
 bool Dorvane::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_tree->viewport() && event->type() == QEvent::MouseButtonPress) {
+        m_pressAt = static_cast<QMouseEvent *>(event)->globalPosition();
+        m_pressTime.start();
+    }
     // Enter on the highlighted line does what a click does, for those who use the keyboard.
     if (watched == m_tree && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();

@@ -2,7 +2,9 @@
 
 #include "common/screens.h"
 
+#include <QElapsedTimer>
 #include <QList>
+#include <QPointF>
 #include <QString>
 #include <QWidget>
 
@@ -71,6 +73,10 @@ private:
     QList<QTreeWidgetItem *> m_items;
     bool m_opening = false;
     bool m_closing = false;
+    // Where and when the last press on a menu line was: the second click of a double-click
+    // there must not reach the screen that the first click opened under the pointer.
+    QPointF m_pressAt;
+    QElapsedTimer m_pressTime;
 };
 
 } // namespace dorvane

@@ -110,6 +110,10 @@ QMdiSubWindow *MainWindow::showModeless(QWidget *screen, std::optional<ScreenId>
     connect(sub, &QObject::destroyed, this,
             [this] { QTimer::singleShot(0, this, &MainWindow::screenClosed); });
     sub->adjustSize();
+    // A screen that would like more room than the area has (the command window on a screen of
+    // 768 lines) gets the area, down to its own minimum, instead of hanging out of it.
+    const QSize room = m_area->viewport()->size();
+    sub->resize(sub->size().boundedTo(room).expandedTo(sub->minimumSizeHint()));
     place(sub);
     sub->show();
     return sub;

@@ -40,7 +40,11 @@ CardFile loadCard(Desktop &desktop, const QString &path, const QString &outcome)
     try {
         file = openOutsideTable(desktop, path);
     } catch (const Error &e) {
-        throw Error(e.code(), e.message() + u"，"_s + outcome + u"。"_s);
+        // The file's own sentence goes on with what did not happen: one full stop, at the end.
+        QString why = e.message();
+        if (why.endsWith(u'。'))
+            why.chop(1);
+        throw Error(e.code(), why + u"，"_s + outcome + u"。"_s);
     }
     return readCardFile(*file, outcome);
 }

@@ -14,6 +14,7 @@
 #include "tests/support/testapp.h"
 #include "upload/upload.h"
 
+#include <QAbstractButton>
 #include <QAccessible>
 #include <QApplication>
 #include <QCloseEvent>
@@ -29,6 +30,7 @@
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QStatusBar>
+#include <QStyleHints>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -854,6 +856,86 @@ private Q_SLOTS:
                 continue;
             const QRect onArea(b->mapTo(app.window().area()->viewport(), QPoint()), b->size());
             QVERIFY2(!onArea.intersects(menu), qPrintable(b->text()));
+        }
+    }
+
+    // A screen that would like more room than the area has (the command window on a screen of
+    // 768 lines, here an area lower still, as the test's fonts are smaller) opens inside the
+    // area, its buttons in sight, instead of hanging out of it.
+    void largeScreenFitsASmallArea()
+    {
+        TestApp app;
+        MainWindow &window = app.window();
+        window.showNormal();
+        window.setGeometry(0, 0, 1024, 560);
+        QTRY_VERIFY(window.area()->viewport()->height() <= 560);
+        QWidget *screen = app.open(42);
+        QVERIFY(screen);
+        const QRect sub = app.subWindowOf(screen)->geometry();
+        const QRect room = window.area()->viewport()->rect();
+        QVERIFY2(room.contains(sub), qPrintable(u"%1,%2 %3x%4 in %5x%6"_s.arg(sub.x())
+                                                    .arg(sub.y())
+                                                    .arg(sub.width())
+                                                    .arg(sub.height())
+                                                    .arg(room.width())
+                                                    .arg(room.height())));
+        for (QAbstractButton *b : screen->findChildren<QAbstractButton *>()) {
+            if (!b->isVisible() || b->size().isEmpty())
+                continue;
+            const QRect onArea(b->mapTo(window.area()->viewport(), QPoint()), b->size());
+            QVERIFY2(room.contains(onArea), qPrintable(b->text() + b->toolTip()));
+        }
+    }
+
+    // A double-click on a menu line: the first click opens the screen, and where the menu moved
+    // aside to make room the screen comes up under the pointer (here moved there, the test's
+    // fonts being smaller); the second click leaves every option and button of it as it
+    // opened. A click there a moment later goes through.
+    void secondClickOfADoubleClickMissesTheNewScreen_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QString>("button");
+        QTest::newRow("score sheets") << 36 << u"成績總表(EXCEL)"_s;
+        QTest::newRow("pass judgement") << 10 << u"開始判定(&G)"_s;
+    }
+    void secondClickOfADoubleClickMissesTheNewScreen()
+    {
+        QFETCH(int, index);
+        QFETCH(QString, button);
+        TestApp app;
+        QTreeWidget *tree = app.menu().tree();
+        QTreeWidgetItem *line = app.menu().item(index);
+        tree->scrollToItem(line);
+        const QPoint onLine = tree->visualItemRect(line).center();
+        const QPoint at = tree->viewport()->mapToGlobal(onLine);
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, onLine);
+        QWidget *screen = app.screenOf(index);
+        QVERIFY(screen);
+        QAbstractButton *under = nullptr;
+        for (QAbstractButton *b : screen->findChildren<QAbstractButton *>())
+            if (b->text() == button)
+                under = b;
+        QVERIFY(under);
+        QMdiSubWindow *sub = app.subWindowOf(screen);
+        sub->move(sub->pos() + (at - under->mapToGlobal(under->rect().center())));
+        QCOMPARE(screen->childAt(screen->mapFromGlobal(at)), under);
+        const auto states = [screen] {
+            QStringList out;
+            for (QAbstractButton *b : screen->findChildren<QAbstractButton *>())
+                out << b->text() + (b->isChecked() ? u" on"_s : u" off"_s);
+            return out;
+        };
+        const QStringList opened = states();
+        QSignalSpy clicked(under, &QAbstractButton::clicked);
+        QTest::mouseClick(under, Qt::LeftButton, {}, under->mapFromGlobal(at));
+        QCOMPARE(states(), opened);
+        QCOMPARE(clicked.count(), 0);
+        QVERIFY(app.desktop.messages.isEmpty());
+        QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 50);
+        // The judgement's button would now show its browse window: not pressed again here.
+        if (index == 36) {
+            QTest::mouseClick(under, Qt::LeftButton, {}, under->mapFromGlobal(at));
+            QCOMPARE(clicked.count(), 1);
         }
     }
 

@@ -227,10 +227,12 @@ void TestScopost::refusedFileChangesNothing_data()
     QTest::addColumn<QList<FieldDef>>("fields");
     QTest::addColumn<QList<QVariantList>>("rows");
     QTest::addColumn<QString>("told");     // %1: the file
-    QTest::addColumn<QByteArray>("bytes"); // instead of the table, when not empty
+    QTest::addColumn<QByteArray>("bytes"); // instead of the table; no fields, no bytes: no file
 
     const FieldDef no{u"no"_s, 'C', 8, 0};
     const FieldDef sco{u"sco"_s, 'N', 5, 1};
+    QTest::newRow("no such file") << QList<FieldDef>{} << QList<QVariantList>{}
+                                  << u"找不到檔案 %1，未轉入任何成績。"_s << QByteArray();
     QTest::newRow("a text file named .dbf")
         << QList<FieldDef>{} << QList<QVariantList>{}
         << u"資料檔 %1 的格式不正確：不是 dBASE 資料檔（版本位元組 0x6e），未轉入任何成績。"_s
@@ -267,9 +269,9 @@ void TestScopost::refusedFileChangesNothing()
     TestApp app;
     examinees(app);
     const QString path = app.path(u"card.dbf"_s);
-    if (bytes.isEmpty()) {
+    if (bytes.isEmpty() && !fields.isEmpty()) {
         writeTable(path, fields, rows);
-    } else {
+    } else if (!bytes.isEmpty()) {
         QFile f(path);
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(bytes);
