@@ -6,6 +6,7 @@
 //   build-release/bin/bench_certificates [--benchmark_filter=...]
 
 #include "app/startup.h"
+#include "bench/support/demofolder.h"
 #include "certificates/lic.h"
 #include "certificates/licprn.h"
 #include "common/context.h"
@@ -28,6 +29,7 @@
 
 using namespace Qt::StringLiterals;
 using namespace dorvane;
+using namespace dorvane::bench;
 using namespace dorvane::certificates;
 
 namespace {
@@ -35,7 +37,7 @@ namespace {
 constexpr int kCandidates = 100000;
 
 // Answers every question Yes, keeps the last message and the pages of the last report.
-class BenchDesktop : public Desktop
+class BenchDesktop : public QuietDesktop
 {
 public:
     void message(const QString &text, MsgIcon icon, const QString &) override
@@ -43,13 +45,6 @@ public:
         last = text;
         lastIcon = icon;
     }
-    bool ask(const QString &, MsgIcon, const QString &) override { return true; }
-    void browse(Table &, const QString &) override {}
-    QString openFile(const QString &, const QString &, const QString &, const QString &) override
-    {
-        return {};
-    }
-    void showWorkbook(const QString &) override {}
     void showReport(const QString &, std::shared_ptr<const PageModel> p, ReportDest,
                     const QString &) override
     {
@@ -71,10 +66,7 @@ struct Folder
     explicit Folder(demo::Stage stage)
     {
         session = startSession(dir.path());
-        demo::Options options;
-        options.candidates = kCandidates;
-        options.stage = stage;
-        demo::fill(*session->db, demo::loadZipCsv(QStringLiteral(DORVANE_ZIP_CSV)), options);
+        fillDemo(*session->db, demoOptions(kCandidates, stage));
         ctx = std::make_unique<AppContext>(
             AppContext{*session->db, desktop, session->settings, dir.path(), nullptr, {}});
     }
