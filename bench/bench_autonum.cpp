@@ -196,9 +196,5 @@ BENCHMARK(BM_LabelLayout)->Unit(benchmark::kMillisecond)->Iterations(3)->UseReal
 
 int main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks(argc, argv, App::Widgets);
 }

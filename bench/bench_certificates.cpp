@@ -36,31 +36,11 @@ namespace {
 
 constexpr int kCandidates = 100000;
 
-// Answers every question Yes, keeps the last message and the pages of the last report.
-class BenchDesktop : public QuietDesktop
-{
-public:
-    void message(const QString &text, MsgIcon icon, const QString &) override
-    {
-        last = text;
-        lastIcon = icon;
-    }
-    void showReport(const QString &, std::shared_ptr<const PageModel> p, ReportDest,
-                    const QString &) override
-    {
-        pages = std::move(p);
-    }
-
-    QString last;
-    MsgIcon lastIcon = MsgIcon::Information;
-    std::shared_ptr<const PageModel> pages;
-};
-
 struct Folder
 {
     QTemporaryDir dir;
     std::unique_ptr<Session> session;
-    BenchDesktop desktop;
+    RecordingDesktop desktop;
     std::unique_ptr<AppContext> ctx;
 
     explicit Folder(demo::Stage stage)
@@ -175,10 +155,5 @@ BENCHMARK(BM_LayoutLargestTradeCertificates)
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks(argc, argv, App::Offscreen);
 }

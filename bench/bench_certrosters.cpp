@@ -38,28 +38,11 @@ namespace {
 
 constexpr int kCandidates = 100000;
 
-// Keeps the last message, workbook and report.
-class BenchDesktop : public QuietDesktop
-{
-public:
-    void message(const QString &text, MsgIcon, const QString &) override { last = text; }
-    void showWorkbook(const QString &path) override { workbook = path; }
-    void showReport(const QString &, std::shared_ptr<const PageModel> p, ReportDest,
-                    const QString &) override
-    {
-        pages = std::move(p);
-    }
-
-    QString last;
-    QString workbook;
-    std::shared_ptr<const PageModel> pages;
-};
-
 struct Folder
 {
     QTemporaryDir dir;
     std::unique_ptr<Session> session;
-    BenchDesktop desktop;
+    RecordingDesktop desktop;
     std::unique_ptr<AppContext> ctx;
 
     Folder()
@@ -201,10 +184,5 @@ BENCHMARK(BM_PassLargestTrade)->Unit(benchmark::kMillisecond)->Iterations(3)->Us
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks(argc, argv, App::Offscreen);
 }

@@ -375,10 +375,5 @@ BENCHMARK(BM_ExportByClass)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRe
 int main(int argc, char **argv)
 {
     // Fonts for the PDF need a GUI application; the offscreen platform serves without a display.
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks(argc, argv, App::Offscreen);
 }

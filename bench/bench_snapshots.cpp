@@ -148,9 +148,5 @@ BENCHMARK(BM_PackCertifiedFolder)->Unit(benchmark::kMillisecond)->Iterations(3)-
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks(argc, argv, App::Core);
 }

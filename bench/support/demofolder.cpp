@@ -3,7 +3,11 @@
 #include "common/installation.h"
 #include "data/error.h"
 
+#include <QApplication>
+#include <QCoreApplication>
 #include <QFile>
+
+#include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +19,23 @@
 using namespace Qt::StringLiterals;
 
 namespace dorvane::bench {
+
+int runBenchmarks(int argc, char **argv, App app, const std::function<void()> &first)
+{
+    if (app == App::Offscreen)
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    std::unique_ptr<QCoreApplication> qt;
+    if (app == App::Core)
+        qt = std::make_unique<QCoreApplication>(argc, argv);
+    else
+        qt = std::make_unique<QApplication>(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (first)
+        first();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
 
 QTemporaryDir &workDir()
 {

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <memory>
 
 namespace dorvane::bench {
@@ -36,6 +37,43 @@ public:
 private:
     bool m_answer;
 };
+
+// Keeps what it is handed: the last message and its icon, the last workbook, the pages of the
+// last report, and how many workbooks it was shown.
+class RecordingDesktop : public QuietDesktop
+{
+public:
+    void message(const QString &text, MsgIcon icon, const QString &) override
+    {
+        last = text;
+        lastIcon = icon;
+    }
+    void showWorkbook(const QString &path) override
+    {
+        workbook = path;
+        ++workbooks;
+    }
+    void showReport(const QString &, std::shared_ptr<const PageModel> p, ReportDest,
+                    const QString &) override
+    {
+        pages = std::move(p);
+    }
+
+    QString last;
+    MsgIcon lastIcon = MsgIcon::Information;
+    QString workbook;
+    int workbooks = 0;
+    std::shared_ptr<const PageModel> pages;
+};
+
+// The application a benchmark runs in: Qt Core only; widgets (fonts, pages, screens) on the
+// platform the environment names; or widgets on the offscreen platform, which needs no display.
+enum class App { Core, Widgets, Offscreen };
+
+// A benchmark program's main: the application, then Google Benchmark's run of the cases the
+// command line picks; `first` (a demo folder made before any case is timed) after the
+// arguments are read.
+int runBenchmarks(int argc, char **argv, App app, const std::function<void()> &first = {});
 
 // The one temporary folder of a benchmark process; everything it makes goes below it.
 QTemporaryDir &workDir();
