@@ -14,8 +14,8 @@
 #include "data/table.h"
 #include "rooms/claord_jobs.h"
 #include "rooms/clastu.h"
+#include "rooms/roomform.h"
 #include "rooms/roomlist.h"
-#include "rooms/roomwidgets.h"
 #include "rooms/sitcheck.h"
 #include "rooms/txtin2.h"
 #include "rooms/txtin3.h"
@@ -271,15 +271,7 @@ claord::claord(AppContext &ctx) : basform(ctx, u"claord"_s, u"clano"_s, TableAcc
     // Rooms are found by their code, whatever host they belong to; among the rows shown, the
     // first in room-code order.
     query->setFinder([](Table &t, const QString &text) {
-        const QByteArray key = Big5::encode(text.trimmed());
-        if (key.isEmpty())
-            return 0;
-        for (int r : t.keyRange(u"clano"_s, key, key)) {
-            const RowFilter shown = t.filter();
-            if (!shown || shown(t.rowAt(r)))
-                return r;
-        }
-        return 0;
+        return firstShownRoom(t, Big5::encode(text.trimmed()));
     });
     // The panel is used in browse mode, where text boxes are off: it switches itself.
     setControlKind(query->text, ControlKind::Other);

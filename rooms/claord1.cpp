@@ -11,8 +11,8 @@
 #include "data/table.h"
 #include "rooms/claord1_jobs.h"
 #include "rooms/claord_jobs.h"
+#include "rooms/roomform.h"
 #include "rooms/roomlist.h"
-#include "rooms/roomwidgets.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -169,15 +169,7 @@ claord1::claord1(AppContext &ctx) : basform(ctx, u"claord1"_s, u"clano"_s)
     query->setCtrlalias(&rooms);
     // Room codes are capitals, however they are typed here.
     query->setFinder([](Table &t, const QString &text) {
-        const QByteArray key = Big5::encode(text.trimmed().toUpper());
-        if (key.isEmpty())
-            return 0;
-        for (int r : t.keyRange(u"clano"_s, key, key)) {
-            const RowFilter shown = t.filter();
-            if (!shown || shown(t.rowAt(r)))
-                return r;
-        }
-        return 0;
+        return firstShownRoom(t, Big5::encode(text.trimmed().toUpper()));
     });
     setControlKind(query->text, ControlKind::Other);
     connect(query, &qryfunc::found, this, [this] {

@@ -1,4 +1,6 @@
-#include "rooms/roomwidgets.h"
+#include "rooms/roomform.h"
+
+#include "data/table.h"
 
 #include <QLineEdit>
 #include <QToolButton>
@@ -24,6 +26,18 @@ QToolButton *pickerButton(QWidget *parent, const QString &tip)
     b->setToolTip(tip);
     b->setAccessibleName(tip);
     return b;
+}
+
+int firstShownRoom(Table &rooms, const QByteArray &code)
+{
+    if (code.isEmpty())
+        return 0;
+    for (int r : rooms.keyRange(u"clano"_s, code, code)) {
+        const RowFilter shown = rooms.filter();
+        if (!shown || shown(rooms.rowAt(r)))
+            return r;
+    }
+    return 0;
 }
 
 } // namespace dorvane::rooms
