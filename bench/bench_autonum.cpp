@@ -6,6 +6,7 @@
 //
 //   build-release/bin/bench_autonum [--benchmark_filter=...]
 
+#include "bench/support/demofolder.h"
 #include "common/context.h"
 #include "common/installation.h"
 #include "common/output/report.h"
@@ -31,41 +32,12 @@
 
 using namespace Qt::StringLiterals;
 using namespace dorvane;
+using namespace dorvane::bench;
 
 namespace {
 
 constexpr int kCandidates = 100000;
 constexpr int kLabelNumbers = 10000;
-
-class QuietDesktop : public Desktop
-{
-public:
-    void message(const QString &, MsgIcon, const QString &) override {}
-    bool ask(const QString &, MsgIcon, const QString &) override { return true; }
-    void browse(Table &, const QString &) override {}
-    QString openFile(const QString &, const QString &, const QString &, const QString &) override
-    {
-        return {};
-    }
-    void showWorkbook(const QString &) override {}
-    void showReport(const QString &, std::shared_ptr<const PageModel>, ReportDest,
-                    const QString &) override
-    {
-    }
-};
-
-QTemporaryDir &workDir()
-{
-    static QTemporaryDir dir;
-    return dir;
-}
-
-void copyFiles(const QDir &from, const QDir &to, const QString &pattern)
-{
-    to.mkpath(u"."_s);
-    for (const QString &f : from.entryList({pattern}, QDir::Files))
-        QFile::copy(from.filePath(f), to.filePath(f));
-}
 
 // The application folder, made once, with the build's templates and layouts.
 QString appDir()
@@ -74,20 +46,9 @@ QString appDir()
     if (!made.isEmpty())
         return made;
     const QString app = workDir().filePath(u"demo"_s);
-    try {
-        Database db(QDir(app).filePath(u"data"_s));
-        demo::Options o;
-        o.candidates = kCandidates;
-        o.stage = demo::Stage::Registered;
-        demo::fill(db, demo::loadZipCsv(QStringLiteral(DORVANE_ZIP_CSV)), o);
-    } catch (const Error &e) {
-        std::fprintf(stderr, "%s\n", e.what());
-        std::exit(1);
-    }
-    const QDir templates(programTemplatesDir());
-    copyFiles(templates, QDir(app), u"*.xlt.json"_s);
-    copyFiles(QDir(templates.filePath(u"form"_s)), QDir(QDir(app).filePath(u"form"_s)),
-              u"*.json"_s);
+    makeDemo(QDir(app).filePath(u"data"_s), demoOptions(kCandidates, demo::Stage::Registered));
+    copyTemplates(app);
+    copyForms(app);
     QDir(app).mkpath(u"output"_s);
     made = app;
     return made;
@@ -235,9 +196,5 @@ BENCHMARK(BM_LabelLayout)->Unit(benchmark::kMillisecond)->Iterations(3)->UseReal
 
 int main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks(argc, argv, App::Widgets);
 }

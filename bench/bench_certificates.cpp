@@ -6,6 +6,7 @@
 //   build-release/bin/bench_certificates [--benchmark_filter=...]
 
 #include "app/startup.h"
+#include "bench/support/demofolder.h"
 #include "certificates/lic.h"
 #include "certificates/licprn.h"
 #include "common/context.h"
@@ -28,53 +29,24 @@
 
 using namespace Qt::StringLiterals;
 using namespace dorvane;
+using namespace dorvane::bench;
 using namespace dorvane::certificates;
 
 namespace {
 
 constexpr int kCandidates = 100000;
 
-// Answers every question Yes, keeps the last message and the pages of the last report.
-class BenchDesktop : public Desktop
-{
-public:
-    void message(const QString &text, MsgIcon icon, const QString &) override
-    {
-        last = text;
-        lastIcon = icon;
-    }
-    bool ask(const QString &, MsgIcon, const QString &) override { return true; }
-    void browse(Table &, const QString &) override {}
-    QString openFile(const QString &, const QString &, const QString &, const QString &) override
-    {
-        return {};
-    }
-    void showWorkbook(const QString &) override {}
-    void showReport(const QString &, std::shared_ptr<const PageModel> p, ReportDest,
-                    const QString &) override
-    {
-        pages = std::move(p);
-    }
-
-    QString last;
-    MsgIcon lastIcon = MsgIcon::Information;
-    std::shared_ptr<const PageModel> pages;
-};
-
 struct Folder
 {
     QTemporaryDir dir;
     std::unique_ptr<Session> session;
-    BenchDesktop desktop;
+    RecordingDesktop desktop;
     std::unique_ptr<AppContext> ctx;
 
     explicit Folder(demo::Stage stage)
     {
         session = startSession(dir.path());
-        demo::Options options;
-        options.candidates = kCandidates;
-        options.stage = stage;
-        demo::fill(*session->db, demo::loadZipCsv(QStringLiteral(DORVANE_ZIP_CSV)), options);
+        fillDemo(*session->db, demoOptions(kCandidates, stage));
         ctx = std::make_unique<AppContext>(
             AppContext{*session->db, desktop, session->settings, dir.path(), nullptr, {}});
     }
@@ -183,10 +155,5 @@ BENCHMARK(BM_LayoutLargestTradeCertificates)
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks(argc, argv, App::Offscreen);
 }

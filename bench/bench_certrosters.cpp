@@ -6,6 +6,7 @@
 //   build-release/bin/bench_certrosters [--benchmark_filter=...]
 
 #include "app/startup.h"
+#include "bench/support/demofolder.h"
 #include "certificates/liclst.h"
 #include "certificates/liclst1.h"
 #include "certificates/pass.h"
@@ -30,49 +31,24 @@
 
 using namespace Qt::StringLiterals;
 using namespace dorvane;
+using namespace dorvane::bench;
 using namespace dorvane::certificates;
 
 namespace {
 
 constexpr int kCandidates = 100000;
 
-// Keeps the last message, workbook and report.
-class BenchDesktop : public Desktop
-{
-public:
-    void message(const QString &text, MsgIcon, const QString &) override { last = text; }
-    bool ask(const QString &, MsgIcon, const QString &) override { return true; }
-    void browse(Table &, const QString &) override {}
-    QString openFile(const QString &, const QString &, const QString &, const QString &) override
-    {
-        return {};
-    }
-    void showWorkbook(const QString &path) override { workbook = path; }
-    void showReport(const QString &, std::shared_ptr<const PageModel> p, ReportDest,
-                    const QString &) override
-    {
-        pages = std::move(p);
-    }
-
-    QString last;
-    QString workbook;
-    std::shared_ptr<const PageModel> pages;
-};
-
 struct Folder
 {
     QTemporaryDir dir;
     std::unique_ptr<Session> session;
-    BenchDesktop desktop;
+    RecordingDesktop desktop;
     std::unique_ptr<AppContext> ctx;
 
     Folder()
     {
         session = startSession(dir.path());
-        demo::Options options;
-        options.candidates = kCandidates;
-        options.stage = demo::Stage::Certified;
-        demo::fill(*session->db, demo::loadZipCsv(QStringLiteral(DORVANE_ZIP_CSV)), options);
+        fillDemo(*session->db, demoOptions(kCandidates, demo::Stage::Certified));
         ctx = std::make_unique<AppContext>(
             AppContext{*session->db, desktop, session->settings, dir.path(), nullptr, {}});
     }
@@ -208,10 +184,5 @@ BENCHMARK(BM_PassLargestTrade)->Unit(benchmark::kMillisecond)->Iterations(3)->Us
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks(argc, argv, App::Offscreen);
 }

@@ -1,6 +1,7 @@
 // The candidate import and the HOMEPAGE export at the size of a large exam area: 100,000
 // candidates, and a file of 100,000 rows of which half are already registered.
 
+#include "bench/support/demofolder.h"
 #include "common/seam/desktop.h"
 #include "data/database.h"
 #include "data/schema.h"
@@ -19,27 +20,11 @@
 
 using namespace Qt::StringLiterals;
 using namespace dorvane;
+using namespace dorvane::bench;
 
 namespace {
 
 constexpr int kCandidates = 100000;
-
-class QuietDesktop : public Desktop
-{
-public:
-    void message(const QString &, MsgIcon, const QString &) override {}
-    bool ask(const QString &, MsgIcon, const QString &) override { return false; }
-    void browse(Table &, const QString &) override {}
-    QString openFile(const QString &, const QString &, const QString &, const QString &) override
-    {
-        return {};
-    }
-    void showWorkbook(const QString &) override {}
-    void showReport(const QString &, std::shared_ptr<const PageModel>, ReportDest,
-                    const QString &) override
-    {
-    }
-};
 
 const QString kSurnames = u"王陳林李張黃吳劉蔡楊許鄭謝郭洪曾邱廖賴周"_s;
 const QString kGiven = u"小明美玲志豪淑芬家豪雅婷俊傑怡君建宏佳穎"_s;
@@ -168,7 +153,7 @@ void BM_HomepageExport(benchmark::State &state)
     Database db(QDir(tmp.path()).filePath(u"data"_s));
     fillCodes(db);
     fillCandidates(*db.open(u"studata1"_s), kCandidates);
-    QuietDesktop desktop;
+    QuietDesktop desktop{false};
     auto stu = db.openExclusive(u"studata1"_s);
     registration::OutputOptions options;
     options.name = QDir(tmp.path()).filePath(u"HOME"_s);
@@ -183,7 +168,7 @@ void BM_DbfExport(benchmark::State &state)
     QTemporaryDir tmp;
     Database db(QDir(tmp.path()).filePath(u"data"_s));
     fillCandidates(*db.open(u"studata1"_s), kCandidates);
-    QuietDesktop desktop;
+    QuietDesktop desktop{false};
     auto stu = db.openExclusive(u"studata1"_s);
     registration::OutputOptions options;
     options.name = QDir(tmp.path()).filePath(u"DATA1"_s);
@@ -196,9 +181,5 @@ BENCHMARK(BM_DbfExport)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTi
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks(argc, argv, App::Core);
 }

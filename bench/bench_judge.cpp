@@ -5,6 +5,7 @@
 //
 //   build-release/bin/bench_judge [--benchmark_filter=...]
 #include "app/startup.h"
+#include "bench/support/demofolder.h"
 #include "common/seam/desktop.h"
 #include "common/settings.h"
 #include "data/database.h"
@@ -24,6 +25,7 @@
 
 using namespace Qt::StringLiterals;
 using namespace dorvane;
+using namespace dorvane::bench;
 using namespace dorvane::scores;
 
 namespace {
@@ -31,18 +33,12 @@ namespace {
 const int kCandidates = 100000;
 
 // Answers No (an empty written score stays not judged), keeps the pages it is handed.
-class QuietDesktop : public Desktop
+class QuietDesktop : public bench::QuietDesktop
 {
 public:
+    QuietDesktop() : bench::QuietDesktop(false) {}
     std::shared_ptr<const PageModel> pages;
     int workbooks = 0;
-    void message(const QString &, MsgIcon, const QString &) override {}
-    bool ask(const QString &, MsgIcon, const QString &) override { return false; }
-    void browse(Table &, const QString &) override {}
-    QString openFile(const QString &, const QString &, const QString &, const QString &) override
-    {
-        return {};
-    }
     void showWorkbook(const QString &path) override
     {
         ++workbooks;
@@ -66,10 +62,7 @@ struct Fixture
     Fixture()
     {
         session = startSession(dir.path());
-        demo::Options options;
-        options.candidates = kCandidates;
-        options.stage = demo::Stage::Judged;
-        demo::fill(*session->db, demo::loadZipCsv(QStringLiteral(DORVANE_ZIP_CSV)), options);
+        fillDemo(*session->db, demoOptions(kCandidates, demo::Stage::Judged));
         Table &stu = *session->db->open(u"studata1"_s);
         QHash<QString, int> perSchool;
         for (int r : stu.select())
@@ -181,9 +174,5 @@ BENCHMARK(BM_WorkbookOfASchool)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks(argc, argv, App::Widgets);
 }

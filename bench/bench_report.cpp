@@ -1,5 +1,6 @@
 // A seat-table-like run: 100,000 candidates, 45 to a page (one room a page), laid out from a
 // table and rendered to PDF.
+#include "bench/support/demofolder.h"
 #include "common/output/report.h"
 #include "common/settings.h"
 
@@ -14,6 +15,7 @@
 
 using namespace Qt::StringLiterals;
 using namespace dorvane;
+using namespace dorvane::bench;
 
 namespace {
 
@@ -116,10 +118,5 @@ BENCHMARK(BM_SeatTablePdf)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks(argc, argv, App::Offscreen);
 }

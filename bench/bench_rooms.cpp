@@ -7,6 +7,7 @@
 //
 //   build-release/bin/bench_rooms [--benchmark_filter=...]
 
+#include "bench/support/demofolder.h"
 #include "common/installation.h"
 #include "common/output/report.h"
 #include "common/seam/desktop.h"
@@ -37,34 +38,11 @@
 
 using namespace Qt::StringLiterals;
 using namespace dorvane;
+using namespace dorvane::bench;
 
 namespace {
 
 constexpr int kCandidates = 100000;
-
-// Answers Yes, shows nothing.
-class QuietDesktop : public Desktop
-{
-public:
-    void message(const QString &, MsgIcon, const QString &) override {}
-    bool ask(const QString &, MsgIcon, const QString &) override { return true; }
-    void browse(Table &, const QString &) override {}
-    QString openFile(const QString &, const QString &, const QString &, const QString &) override
-    {
-        return {};
-    }
-    void showWorkbook(const QString &) override {}
-    void showReport(const QString &, std::shared_ptr<const PageModel>, ReportDest,
-                    const QString &) override
-    {
-    }
-};
-
-QTemporaryDir &workDir()
-{
-    static QTemporaryDir dir;
-    return dir;
-}
 
 // The application folder, made once, with the build's templates.
 QString appDir()
@@ -73,23 +51,9 @@ QString appDir()
     if (!made.isEmpty())
         return made;
     const QString app = workDir().filePath(u"demo"_s);
-    try {
-        Database db(QDir(app).filePath(u"data"_s));
-        demo::Options o;
-        o.candidates = kCandidates;
-        o.stage = demo::Stage::Seated;
-        demo::fill(db, demo::loadZipCsv(QStringLiteral(DORVANE_ZIP_CSV)), o);
-    } catch (const Error &e) {
-        std::fprintf(stderr, "%s\n", e.what());
-        std::exit(1);
-    }
-    const QDir templates(programTemplatesDir());
-    for (const QString &f : templates.entryList({u"*.xlt.json"_s}, QDir::Files))
-        QFile::copy(templates.filePath(f), QDir(app).filePath(f));
-    QDir(app).mkpath(u"form"_s);
-    const QDir forms(templates.filePath(u"form"_s));
-    for (const QString &f : forms.entryList({u"*.json"_s}, QDir::Files))
-        QFile::copy(forms.filePath(f), QDir(app).filePath(u"form/"_s + f));
+    makeDemo(QDir(app).filePath(u"data"_s), demoOptions(kCandidates, demo::Stage::Seated));
+    copyTemplates(app);
+    copyForms(app);
     made = app;
     return made;
 }
@@ -411,10 +375,5 @@ BENCHMARK(BM_ExportByClass)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRe
 int main(int argc, char **argv)
 {
     // Fonts for the PDF need a GUI application; the offscreen platform serves without a display.
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks(argc, argv, App::Offscreen);
 }

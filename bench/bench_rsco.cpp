@@ -3,6 +3,7 @@
 // their number range. Each run reads the card file and the key afresh, fills rsco and lays the
 // sheets out, as the print button does before the preview opens.
 #include "app/startup.h"
+#include "bench/support/demofolder.h"
 #include "common/output/report.h"
 #include "common/settings.h"
 #include "data/database.h"
@@ -20,6 +21,7 @@
 
 using namespace Qt::StringLiterals;
 using namespace dorvane;
+using namespace dorvane::bench;
 using namespace dorvane::scores;
 
 namespace {
@@ -39,11 +41,8 @@ struct Fixture
     Fixture()
     {
         session = startSession(dir.path());
-        demo::Options options;
-        options.candidates = kCandidates;
-        options.stage = demo::Stage::Seated;
         const demo::Report report =
-            demo::fill(*session->db, demo::loadZipCsv(QStringLiteral(DORVANE_ZIP_CSV)), options);
+            fillDemo(*session->db, demoOptions(kCandidates, demo::Stage::Seated));
         cardRows = report.cardRows;
 
         // The fullest room of the written test, its candidates marked.

@@ -3,6 +3,7 @@
 // checked and transferred, the card check's workbook, the sco2 transfer, and the practical
 // entry's list and page turn.
 #include "app/startup.h"
+#include "bench/support/demofolder.h"
 #include "common/context.h"
 #include "common/seam/desktop.h"
 #include "common/settings.h"
@@ -24,6 +25,7 @@
 
 using namespace Qt::StringLiterals;
 using namespace dorvane;
+using namespace dorvane::bench;
 using namespace dorvane::scores;
 
 namespace {
@@ -31,7 +33,7 @@ namespace {
 const int kCandidates = 100000;
 
 // Answers every question Yes and shows nothing.
-class QuietDesktop : public Desktop
+class QuietDesktop : public bench::QuietDesktop
 {
 public:
     int errors = 0;
@@ -39,17 +41,7 @@ public:
     {
         errors += icon == MsgIcon::Critical;
     }
-    bool ask(const QString &, MsgIcon, const QString &) override { return true; }
-    void browse(Table &, const QString &) override {}
-    QString openFile(const QString &, const QString &, const QString &, const QString &) override
-    {
-        return {};
-    }
     void showWorkbook(const QString &path) override { QFile::remove(path); }
-    void showReport(const QString &, std::shared_ptr<const PageModel>, ReportDest,
-                    const QString &) override
-    {
-    }
 };
 
 struct Fixture
@@ -63,10 +55,7 @@ struct Fixture
     Fixture()
     {
         session = startSession(dir.path());
-        demo::Options options;
-        options.candidates = kCandidates;
-        options.stage = demo::Stage::Seated;
-        demo::fill(*session->db, demo::loadZipCsv(QStringLiteral(DORVANE_ZIP_CSV)), options);
+        fillDemo(*session->db, demoOptions(kCandidates, demo::Stage::Seated));
         ctx = std::make_unique<AppContext>(
             AppContext{*session->db, desktop, session->settings, dir.path(), nullptr, {}});
         card = session->db->pathOf(u"card115"_s);
@@ -202,9 +191,5 @@ BENCHMARK(BM_PageTurnOnScreen)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks(argc, argv, App::Widgets);
 }

@@ -3,6 +3,7 @@
 //
 //   build/bin/bench_snapshots [--benchmark_filter=...]
 
+#include "bench/support/demofolder.h"
 #include "common/snapshots.h"
 #include "data/database.h"
 #include "data/error.h"
@@ -22,6 +23,7 @@
 
 using namespace Qt::StringLiterals;
 using namespace dorvane;
+using namespace dorvane::bench;
 
 namespace {
 
@@ -33,12 +35,6 @@ const QStringList &stepTables()
     return tables;
 }
 
-QTemporaryDir &workDir()
-{
-    static QTemporaryDir dir;
-    return dir;
-}
-
 // The demo folder, made once: gendemo --stage certified --candidates 100000.
 QString demoData()
 {
@@ -46,16 +42,7 @@ QString demoData()
     if (!made.isEmpty())
         return made;
     const QString dir = workDir().filePath(u"demo/data"_s);
-    try {
-        Database db(dir);
-        demo::Options o;
-        o.candidates = kCandidates;
-        o.stage = demo::Stage::Certified;
-        demo::fill(db, demo::loadZipCsv(QStringLiteral(DORVANE_ZIP_CSV)), o);
-    } catch (const Error &e) {
-        std::fprintf(stderr, "%s\n", e.what());
-        std::exit(1);
-    }
+    makeDemo(dir, demoOptions(kCandidates, demo::Stage::Certified));
     made = dir;
     return made;
 }
@@ -161,9 +148,5 @@ BENCHMARK(BM_PackCertifiedFolder)->Unit(benchmark::kMillisecond)->Iterations(3)-
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks(argc, argv, App::Core);
 }

@@ -5,6 +5,7 @@
 //
 //   build/bin/bench_sql [--benchmark_filter=...]
 
+#include "bench/support/demofolder.h"
 #include "data/database.h"
 #include "data/error.h"
 #include "data/sqltables.h"
@@ -17,48 +18,19 @@
 
 #include <cstdio>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 using namespace Qt::StringLiterals;
 using namespace dorvane;
+using namespace dorvane::bench;
 
 namespace {
 
 constexpr int Candidates = 100000;
 
-QTemporaryDir &workDir()
-{
-    static QTemporaryDir dir;
-    return dir;
-}
-
 // The demo folder is made in a child process, so the generator's memory is not this one's.
 QString makeData()
 {
     const QString dir = workDir().filePath(u"demo/data"_s);
-    std::fflush(nullptr);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        int rc = 0;
-        try {
-            Database db(dir);
-            demo::Options o;
-            o.candidates = Candidates;
-            o.stage = demo::Stage::Certified;
-            demo::fill(db, demo::loadZipCsv(QStringLiteral(DORVANE_ZIP_CSV)), o);
-        } catch (const Error &e) {
-            std::fprintf(stderr, "%s\n", e.what());
-            rc = 1;
-        }
-        ::_exit(rc);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::fprintf(stderr, "the demo data could not be made\n");
-        std::exit(1);
-    }
+    makeDemoApart(dir, demoOptions(Candidates, demo::Stage::Certified));
     return dir;
 }
 

@@ -4,6 +4,7 @@
 //
 //   build-release/bin/bench_statistics [--benchmark_filter=...]
 
+#include "bench/support/demofolder.h"
 #include "common/installation.h"
 #include "common/output/workbook.h"
 #include "common/seam/desktop.h"
@@ -29,39 +30,14 @@
 #include <cstdio>
 #include <functional>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 using namespace Qt::StringLiterals;
 using namespace dorvane;
+using namespace dorvane::bench;
 using namespace dorvane::statistics;
 
 namespace {
 
 constexpr int kCandidates = 100000;
-
-class QuietDesktop : public Desktop
-{
-public:
-    void message(const QString &, MsgIcon, const QString &) override {}
-    bool ask(const QString &, MsgIcon, const QString &) override { return true; }
-    void browse(Table &, const QString &) override {}
-    QString openFile(const QString &, const QString &, const QString &, const QString &) override
-    {
-        return {};
-    }
-    void showWorkbook(const QString &) override {}
-    void showReport(const QString &, std::shared_ptr<const PageModel>, ReportDest,
-                    const QString &) override
-    {
-    }
-};
-
-QTemporaryDir &workDir()
-{
-    static QTemporaryDir dir;
-    return dir;
-}
 
 QString appDir()
 {
@@ -76,37 +52,11 @@ Database &demoFolder()
     if (db)
         return *db;
     const QString dir = workDir().filePath(u"demo/data"_s);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        try {
-            Database made(dir);
-            demo::Options o;
-            o.candidates = kCandidates;
-            o.stage = demo::Stage::Certified;
-            o.seed = 7;
-            demo::fill(made, demo::loadZipCsv(QStringLiteral(DORVANE_ZIP_CSV)), o);
-        } catch (const Error &e) {
-            std::fprintf(stderr, "%s\n", e.what());
-            ::_exit(1);
-        }
-        ::_exit(0);
-    }
-    int status = 0;
-    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
-        WEXITSTATUS(status) != 0)
-        std::exit(1);
-    const QDir templates(programTemplatesDir());
-    for (const QString &name : templates.entryList({u"*.xlt.json"_s}, QDir::Files))
-        QFile::copy(templates.filePath(name), QDir(appDir()).filePath(name));
-    try {
-        db = std::make_unique<Database>(dir);
-        db->open(u"studata1"_s);
-        db->open(u"kind"_s);
-        db->open(u"schno"_s);
-    } catch (const Error &e) {
-        std::fprintf(stderr, "%s\n", e.what());
-        std::exit(1);
-    }
+    demo::Options o = demoOptions(kCandidates, demo::Stage::Certified);
+    o.seed = 7;
+    makeDemoApart(dir, o);
+    copyTemplates(appDir());
+    db = openDemo(dir);
     return *db;
 }
 
@@ -276,10 +226,5 @@ BENCHMARK(BM_EveryReport)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    demoFolder();
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks(argc, argv, App::Core, [] { demoFolder(); });
 }

@@ -1,6 +1,7 @@
 // The candidate screen on a large exam area: 100,000 generated candidates. Opening the screen,
 // stepping, applying a filter and the spreadsheet export of every candidate.
 #include "app/startup.h"
+#include "bench/support/demofolder.h"
 #include "common/context.h"
 #include "common/output/workbook.h"
 #include "common/seam/desktop.h"
@@ -23,6 +24,7 @@
 
 using namespace Qt::StringLiterals;
 using namespace dorvane;
+using namespace dorvane::bench;
 using namespace dorvane::registration;
 
 namespace {
@@ -30,21 +32,11 @@ namespace {
 const int kCandidates = 100000;
 
 // Answers every question No and shows nothing.
-class QuietDesktop : public Desktop
+class QuietDesktop : public bench::QuietDesktop
 {
 public:
-    void message(const QString &, MsgIcon, const QString &) override {}
-    bool ask(const QString &, MsgIcon, const QString &) override { return false; }
-    void browse(Table &, const QString &) override {}
-    QString openFile(const QString &, const QString &, const QString &, const QString &) override
-    {
-        return {};
-    }
+    QuietDesktop() : bench::QuietDesktop(false) {}
     void showWorkbook(const QString &path) override { QFile::remove(path); }
-    void showReport(const QString &, std::shared_ptr<const PageModel>, ReportDest,
-                    const QString &) override
-    {
-    }
 };
 
 struct Fixture
@@ -57,10 +49,7 @@ struct Fixture
     Fixture()
     {
         session = startSession(dir.path());
-        demo::Options options;
-        options.candidates = kCandidates;
-        options.stage = demo::Stage::Certified;
-        demo::fill(*session->db, demo::loadZipCsv(QStringLiteral(DORVANE_ZIP_CSV)), options);
+        fillDemo(*session->db, demoOptions(kCandidates, demo::Stage::Certified));
         ctx = std::make_unique<AppContext>(
             AppContext{*session->db, desktop, session->settings, dir.path(), nullptr, {}});
     }
@@ -155,9 +144,5 @@ BENCHMARK(BM_ExportStudata)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 int main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks(argc, argv, App::Widgets);
 }

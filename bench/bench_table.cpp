@@ -8,6 +8,7 @@
 // The data folders are made once per size, in a child process so that the generator's memory
 // does not count against the tables; peak memory is measured in a fresh process per case.
 
+#include "bench/support/demofolder.h"
 #include "data/database.h"
 #include "data/error.h"
 #include "data/rowmatch.h"
@@ -28,22 +29,13 @@
 #include <cstdio>
 #include <map>
 
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 using namespace Qt::StringLiterals;
 using namespace dorvane;
+using namespace dorvane::bench;
 
 namespace {
 
 QString g_self;
-
-QTemporaryDir &workDir()
-{
-    static QTemporaryDir dir;
-    return dir;
-}
 
 // dataDir of a demo folder with n candidates, certified (every field filled).
 QString dataFor(int n)
@@ -53,28 +45,7 @@ QString dataFor(int n)
     if (it != made.end())
         return it->second;
     const QString dir = workDir().filePath(u"demo"_s + QString::number(n) + u"/data"_s);
-    std::fflush(nullptr);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        int rc = 0;
-        try {
-            Database db(dir);
-            demo::Options o;
-            o.candidates = n;
-            o.stage = demo::Stage::Certified;
-            demo::fill(db, demo::loadZipCsv(QStringLiteral(DORVANE_ZIP_CSV)), o);
-        } catch (const Error &e) {
-            std::fprintf(stderr, "%s\n", e.what());
-            rc = 1;
-        }
-        ::_exit(rc);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::fprintf(stderr, "demo data for %d candidates could not be made\n", n);
-        std::exit(1);
-    }
+    makeDemoApart(dir, demoOptions(n, demo::Stage::Certified));
     made[n] = dir;
     return dir;
 }
@@ -424,22 +395,7 @@ int measure(const QString &what, const QString &path)
         // Only the libraries: what every process has before any table is read.
         benchmark::DoNotOptimize(findTableDef(u"studata1"_s));
     }
-    // The peak of this process image. getrusage's ru_maxrss would carry over the parent's
-    // peak through fork and exec; VmHWM starts afresh with the new image.
-    QFile status(u"/proc/self/status"_s);
-    long peak = -1;
-    if (status.open(QIODevice::ReadOnly)) {
-        for (const QByteArray &line : status.readAll().split('\n')) {
-            if (line.startsWith("VmHWM:"))
-                peak = line.mid(6).trimmed().split(' ').first().toLong();
-        }
-    }
-    if (peak < 0) {
-        rusage usage{};
-        ::getrusage(RUSAGE_SELF, &usage);
-        peak = usage.ru_maxrss;
-    }
-    std::printf("%ld\n", peak); // KiB
+    std::printf("%ld\n", peakKiB()); // the peak of this process image
     return 0;
 }
 

@@ -1,6 +1,7 @@
 // A grid over a large ordered table: building the model, and what one edit of the key costs
 // while the grid follows the table (a fresh selection and a layout change per change).
 
+#include "bench/support/demofolder.h"
 #include "common/forms/tablemodel.h"
 #include "data/schema.h"
 #include "data/table.h"
@@ -15,6 +16,7 @@
 
 using namespace Qt::StringLiterals;
 using namespace dorvane;
+using namespace dorvane::bench;
 
 namespace {
 
@@ -108,8 +110,5 @@ BENCHMARK(BM_BulkKeyChangesWithGridOpen)
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
+    return runBenchmarks(argc, argv, App::Core);
 }

@@ -4,6 +4,7 @@
 //
 //   build-release/bin/bench_upload [--benchmark_filter=...]
 
+#include "bench/support/demofolder.h"
 #include "common/seam/desktop.h"
 #include "data/database.h"
 #include "data/error.h"
@@ -21,38 +22,13 @@
 
 #include <cstdio>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 using namespace Qt::StringLiterals;
 using namespace dorvane;
+using namespace dorvane::bench;
 
 namespace {
 
 constexpr int kCandidates = 100000;
-
-class QuietDesktop : public Desktop
-{
-public:
-    void message(const QString &, MsgIcon, const QString &) override {}
-    bool ask(const QString &, MsgIcon, const QString &) override { return true; }
-    void browse(Table &, const QString &) override {}
-    QString openFile(const QString &, const QString &, const QString &, const QString &) override
-    {
-        return {};
-    }
-    void showWorkbook(const QString &) override {}
-    void showReport(const QString &, std::shared_ptr<const PageModel>, ReportDest,
-                    const QString &) override
-    {
-    }
-};
-
-QTemporaryDir &workDir()
-{
-    static QTemporaryDir dir;
-    return dir;
-}
 
 // The demo folder, made once (gendemo --stage certified --candidates 100000) in a child
 // process, so that the memory the generator took is not counted here; then opened as the
@@ -63,33 +39,8 @@ Database &demoFolder()
     if (db)
         return *db;
     const QString dir = workDir().filePath(u"demo/data"_s);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        try {
-            Database made(dir);
-            demo::Options o;
-            o.candidates = kCandidates;
-            o.stage = demo::Stage::Certified;
-            demo::fill(made, demo::loadZipCsv(QStringLiteral(DORVANE_ZIP_CSV)), o);
-        } catch (const Error &e) {
-            std::fprintf(stderr, "%s\n", e.what());
-            ::_exit(1);
-        }
-        ::_exit(0);
-    }
-    int status = 0;
-    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
-        WEXITSTATUS(status) != 0)
-        std::exit(1);
-    try {
-        db = std::make_unique<Database>(dir);
-        db->open(u"studata1"_s);
-        db->open(u"kind"_s);
-        db->open(u"schno"_s);
-    } catch (const Error &e) {
-        std::fprintf(stderr, "%s\n", e.what());
-        std::exit(1);
-    }
+    makeDemoApart(dir, demoOptions(kCandidates, demo::Stage::Certified));
+    db = openDemo(dir);
     return *db;
 }
 
@@ -105,27 +56,6 @@ upload::UploadOptions options(upload::UploadFormat format)
     o.registration = o.results = true;
     o.format = format;
     return o;
-}
-
-// Resident memory in bytes: now, and the peak since the last reset.
-qint64 statusBytes(const char *field)
-{
-    QFile f(u"/proc/self/status"_s);
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : f.readAll().split('\n')) {
-        if (line.startsWith(field))
-            return line.mid(qsizetype(qstrlen(field))).trimmed().split(' ').value(0).toLongLong() *
-                   1024;
-    }
-    return 0;
-}
-
-void resetPeak()
-{
-    QFile f(u"/proc/self/clear_refs"_s);
-    if (f.open(QIODevice::WriteOnly))
-        f.write("5");
 }
 
 // The program's memory before the run (its libraries and the candidates in memory), its peak
@@ -188,10 +118,5 @@ BENCHMARK(BM_GenerateText)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    demoFolder();
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks(argc, argv, App::Core, [] { demoFolder(); });
 }

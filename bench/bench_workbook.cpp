@@ -13,6 +13,8 @@
 // The demo folders are made once per size, in a child process so that the generator's memory
 // does not count against the exports.
 
+#include "bench/support/demofolder.h"
+#include "common/installation.h"
 #include "common/output/workbook.h"
 #include "common/seam/desktop.h"
 #include "data/database.h"
@@ -37,12 +39,9 @@
 #include <cstdio>
 #include <map>
 
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 using namespace Qt::StringLiterals;
 using namespace dorvane;
+using namespace dorvane::bench;
 
 namespace {
 
@@ -70,14 +69,7 @@ Workbook filled()
 // What the process holds now (VmRSS), in MiB.
 double residentMb()
 {
-    QFile status(u"/proc/self/status"_s);
-    if (status.open(QIODevice::ReadOnly)) {
-        for (const QByteArray &line : status.readAll().split('\n')) {
-            if (line.startsWith("VmRSS:"))
-                return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-        }
-    }
-    return 0;
+    return double(statusBytes("VmRSS:")) / (1024.0 * 1024.0);
 }
 
 void BM_WorkbookFill(benchmark::State &state)
@@ -121,12 +113,6 @@ BENCHMARK(BM_WorkbookFillAutoFitSave)->Unit(benchmark::kMillisecond)->Iterations
 
 QString g_self;
 
-QTemporaryDir &workDir()
-{
-    static QTemporaryDir dir;
-    return dir;
-}
-
 // An application folder of n candidates, certified (every field filled), with the program's
 // spreadsheet templates.
 QString appFor(int n)
@@ -136,49 +122,18 @@ QString appFor(int n)
     if (it != made.end())
         return it->second;
     const QString app = workDir().filePath(u"demo"_s + QString::number(n));
-    std::fflush(nullptr);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        int rc = 0;
-        try {
-            Database db(app + u"/data"_s);
-            demo::Options o;
-            o.candidates = n;
-            o.stage = demo::Stage::Certified;
-            demo::fill(db, demo::loadZipCsv(QStringLiteral(DORVANE_ZIP_CSV)), o);
-        } catch (const Error &e) {
-            std::fprintf(stderr, "%s\n", e.what());
-            rc = 1;
-        }
-        ::_exit(rc);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::fprintf(stderr, "demo data for %d candidates could not be made\n", n);
-        std::exit(1);
-    }
-    const QString templates = QFileInfo(QStringLiteral(DORVANE_ZIP_CSV)).absolutePath();
-    QFile::copy(templates + u"/mirva1.xlt.json"_s, app + u"/mirva1.xlt.json"_s);
+    makeDemoApart(app + u"/data"_s, demoOptions(n, demo::Stage::Certified));
+    copyFiles(QDir(programTemplatesDir()), QDir(app), u"mirva1.xlt.json"_s);
     made[n] = app;
     return app;
 }
 
-class QuietDesktop : public Desktop
+// Answers No and keeps the workbook it is handed.
+class SheetDesktop : public QuietDesktop
 {
 public:
-    void message(const QString &, MsgIcon, const QString &) override {}
-    bool ask(const QString &, MsgIcon, const QString &) override { return false; }
-    void browse(Table &, const QString &) override {}
-    QString openFile(const QString &, const QString &, const QString &, const QString &) override
-    {
-        return {};
-    }
+    SheetDesktop() : QuietDesktop(false) {}
     void showWorkbook(const QString &path) override { shown = path; }
-    void showReport(const QString &, std::shared_ptr<const PageModel>, ReportDest,
-                    const QString &) override
-    {
-    }
     QString shown;
 };
 
@@ -273,22 +228,6 @@ BENCHMARK(BM_CandidateScreenSheet)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 
-long peakKiB()
-{
-    // VmHWM starts afresh with the new process image; getrusage's ru_maxrss would carry the
-    // parent's peak over through fork and exec.
-    QFile status(u"/proc/self/status"_s);
-    if (status.open(QIODevice::ReadOnly)) {
-        for (const QByteArray &line : status.readAll().split('\n')) {
-            if (line.startsWith("VmHWM:"))
-                return line.mid(6).trimmed().split(' ').first().toLong();
-        }
-    }
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
-
 // Every candidate in regno order, field by field as the export writes them, with nothing but
 // libxlsxwriter between the record and the file.
 void writeAlone(Table &stu, const QString &path)
@@ -337,7 +276,7 @@ int measure(const QString &what, const QString &app)
         // The export screen holds the candidates exclusively, the candidate screen shares them.
         std::shared_ptr<Table> stu =
             what == u"export"_s ? db.openExclusive(u"studata1"_s) : db.open(u"studata1"_s);
-        QuietDesktop desktop;
+        SheetDesktop desktop;
         QElapsedTimer timer;
         timer.start();
         if (what == u"export"_s) {

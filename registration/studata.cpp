@@ -71,22 +71,6 @@ void fitField(QLineEdit *edit, int bytes)
 
 } // namespace
 
-template <typename Fn>
-QPushButton *studata::button(const QString &text, const QString &tip, Fn action)
-{
-    auto *b = new QPushButton(text, body());
-    if (!tip.isEmpty())
-        b->setToolTip(tip);
-    b->setAutoDefault(false);
-    connect(b, &QPushButton::clicked, this, [this, action] {
-        guarded(context().desktop, [this, action] {
-            if (commitFocused())
-                action();
-        });
-    });
-    return b;
-}
-
 studata::studata(AppContext &ctx) : basform(ctx, u"studata1"_s, u"regno"_s)
 {
     setWindowTitle(u"考生基本資料處理視窗"_s);
@@ -503,12 +487,7 @@ void studata::buildButtons(QGridLayout *buttons)
         b->setToolTip(tip);
         b->setAccessibleName(tip);
         b->setAutoRaise(false);
-        connect(b, &QToolButton::clicked, this, [this, action] {
-            guarded(context().desktop, [this, action] {
-                if (commitFocused())
-                    action();
-            });
-        });
+        whenClicked(b, action);
         return b;
     };
     telButton = tool(u"電話整理(只留數字)"_s, QStyle::SP_DialogResetButton, [this] { tidyTel(); });

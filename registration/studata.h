@@ -120,7 +120,6 @@ private:
     void showFilter();
     void pickSchoolForRow();
     void pickDeptForRow();
-    template <typename Fn> QPushButton *button(const QString &text, const QString &tip, Fn action);
 
     QGridLayout *m_grid = nullptr; // the fields, a row each
     int m_row = 0;

@@ -14,6 +14,7 @@
 #include "data/table.h"
 #include "rooms/claord_jobs.h"
 #include "rooms/clastu.h"
+#include "rooms/roomform.h"
 #include "rooms/roomlist.h"
 #include "rooms/sitcheck.h"
 #include "rooms/txtin2.h"
@@ -80,42 +81,7 @@ public:
     }
 };
 
-QLineEdit *readOnlyBox(QWidget *parent, int chars, const QString &name)
-{
-    auto *box = new QLineEdit(parent);
-    box->setReadOnly(true);
-    box->setFocusPolicy(Qt::ClickFocus);
-    box->setAccessibleName(name);
-    box->setMinimumWidth(box->fontMetrics().horizontalAdvance(QString(chars, u'中')) + 12);
-    return box;
-}
-
-QToolButton *pickerButton(QWidget *parent, const QString &tip)
-{
-    auto *b = new QToolButton(parent);
-    b->setText(u"…"_s);
-    b->setToolTip(tip);
-    b->setAccessibleName(tip);
-    return b;
-}
-
 } // namespace
-
-template <typename Fn>
-QPushButton *claord::button(const QString &text, const QString &tip, Fn action)
-{
-    auto *b = new QPushButton(text, body());
-    if (!tip.isEmpty())
-        b->setToolTip(tip);
-    b->setAutoDefault(false);
-    connect(b, &QPushButton::clicked, this, [this, action] {
-        guarded(context().desktop, [this, action] {
-            if (commitFocused())
-                action();
-        });
-    });
-    return b;
-}
 
 claord::claord(AppContext &ctx) : basform(ctx, u"claord"_s, u"clano"_s, TableAccess::Exclusive)
 {
@@ -195,12 +161,7 @@ claord::claord(AppContext &ctx) : basform(ctx, u"claord"_s, u"clano"_s, TableAcc
         areaPicker = pickerButton(body(), u"選擇考區學校"_s);
         areaBox = readOnlyBox(body(), 12, u"考區"_s);
         bindLabel(label, areaBox);
-        connect(areaPicker, &QToolButton::clicked, this, [this] {
-            guarded(context().desktop, [this] {
-                if (commitFocused())
-                    pickArea();
-            });
-        });
+        whenClicked(areaPicker, [this] { pickArea(); });
         filterButton =
             button(u"篩選"_s, u"篩選出左方指定的考區內所有的考場"_s, [this] { filterArea(); });
         allButton = button(u"全部"_s, u"放棄所有的篩選"_s, [this] { showAll(); });
@@ -278,21 +239,9 @@ claord::claord(AppContext &ctx) : basform(ctx, u"claord"_s, u"clano"_s, TableAcc
         autoButton->setAutoDefault(false);
         autoButton->setToolTip(
             u"以目前指定的<受測學校>和<考區學校>和<考場編號>為起始號每場45人，將考生全部自動排入"_s);
-        connect(autoButton, &QPushButton::clicked, this, [this] {
-            guarded(context().desktop, [this] {
-                if (commitFocused())
-                    autoArrange();
-            });
-        });
-        for (auto [picker, action] : {std::pair{schoolPicker, &claord::pickTestedSchool},
-                                      std::pair{hostPicker, &claord::pickHost}}) {
-            connect(picker, &QToolButton::clicked, this, [this, action] {
-                guarded(context().desktop, [this, action] {
-                    if (commitFocused())
-                        (this->*action)();
-                });
-            });
-        }
+        whenClicked(autoButton, [this] { autoArrange(); });
+        whenClicked(schoolPicker, [this] { pickTestedSchool(); });
+        whenClicked(hostPicker, [this] { pickHost(); });
         g->addWidget(schoolLabel, 0, 0);
         g->addWidget(schoolPicker, 0, 1);
         g->addWidget(schoolBox, 0, 2);
@@ -322,15 +271,7 @@ claord::claord(AppContext &ctx) : basform(ctx, u"claord"_s, u"clano"_s, TableAcc
     // Rooms are found by their code, whatever host they belong to; among the rows shown, the
     // first in room-code order.
     query->setFinder([](Table &t, const QString &text) {
-        const QByteArray key = Big5::encode(text.trimmed());
-        if (key.isEmpty())
-            return 0;
-        for (int r : t.keyRange(u"clano"_s, key, key)) {
-            const RowFilter shown = t.filter();
-            if (!shown || shown(t.rowAt(r)))
-                return r;
-        }
-        return 0;
+        return firstShownRoom(t, Big5::encode(text.trimmed()));
     });
     // The panel is used in browse mode, where text boxes are off: it switches itself.
     setControlKind(query->text, ControlKind::Other);

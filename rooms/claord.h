@@ -94,7 +94,6 @@ private:
     // A school picked with the school picker: its code, and its exam-site code (an error
     // message when it has none). False when nothing usable was picked.
     bool pickExamSite(QString *code, QString *examNo);
-    template <typename Fn> QPushButton *button(const QString &text, const QString &tip, Fn action);
 
     std::shared_ptr<Table> m_students;
     QString m_area;

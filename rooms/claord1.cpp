@@ -11,6 +11,7 @@
 #include "data/table.h"
 #include "rooms/claord1_jobs.h"
 #include "rooms/claord_jobs.h"
+#include "rooms/roomform.h"
 #include "rooms/roomlist.h"
 
 #include <QApplication>
@@ -30,25 +31,6 @@ using namespace Qt::StringLiterals;
 namespace dorvane::rooms {
 
 namespace {
-
-QLineEdit *readOnlyBox(QWidget *parent, int chars, const QString &name)
-{
-    auto *box = new QLineEdit(parent);
-    box->setReadOnly(true);
-    box->setFocusPolicy(Qt::ClickFocus);
-    box->setAccessibleName(name);
-    box->setMinimumWidth(box->fontMetrics().horizontalAdvance(QString(chars, u'中')) + 12);
-    return box;
-}
-
-QToolButton *pickerButton(QWidget *parent, const QString &tip)
-{
-    auto *b = new QToolButton(parent);
-    b->setText(u"…"_s);
-    b->setToolTip(tip);
-    b->setAccessibleName(tip);
-    return b;
-}
 
 QString schoolText(Database &db, const QString &code)
 {
@@ -80,12 +62,7 @@ claord1::claord1(AppContext &ctx) : basform(ctx, u"claord1"_s, u"clano"_s)
     hostPicker = pickerButton(body(), u"選擇考區學校"_s);
     hostBox = readOnlyBox(body(), 12, u"考區學校"_s);
     hostBox->setObjectName(u"hostBox"_s);
-    connect(hostPicker, &QToolButton::clicked, this, [this] {
-        guarded(context().desktop, [this] {
-            if (commitFocused())
-                pickHost();
-        });
-    });
+    whenClicked(hostPicker, [this] { pickHost(); });
     g->addWidget(label(u"考區學校"_s, hostBox), 0, 0);
     {
         auto *row = new QHBoxLayout;
@@ -148,12 +125,7 @@ claord1::claord1(AppContext &ctx) : basform(ctx, u"claord1"_s, u"clano"_s)
     // The filter is chosen in either mode: the form's switches leave it alone.
     setControlKind(filterBox, ControlKind::Other);
     setControlKind(filterPicker, ControlKind::Other);
-    connect(filterPicker, &QToolButton::clicked, this, [this] {
-        guarded(context().desktop, [this] {
-            if (commitFocused())
-                pickFilter();
-        });
-    });
+    whenClicked(filterPicker, [this] { pickFilter(); });
     g->addWidget(label(u"[篩選條件]"_s, filterBox), 4, 0);
     {
         auto *row = new QHBoxLayout;
@@ -173,12 +145,7 @@ claord1::claord1(AppContext &ctx) : basform(ctx, u"claord1"_s, u"clano"_s)
     for (auto [b, action] : {std::pair{arrangeButton, &claord1::arrange},
                              std::pair{exportButton, &claord1::exportClasses}}) {
         b->setAutoDefault(false);
-        connect(b, &QPushButton::clicked, this, [this, action] {
-            guarded(context().desktop, [this, action] {
-                if (commitFocused())
-                    (this->*action)();
-            });
-        });
+        whenClicked(b, [this, action] { (this->*action)(); });
     }
     buttons->addWidget(arrangeButton);
     buttons->addWidget(safetyBox);
@@ -202,15 +169,7 @@ claord1::claord1(AppContext &ctx) : basform(ctx, u"claord1"_s, u"clano"_s)
     query->setCtrlalias(&rooms);
     // Room codes are capitals, however they are typed here.
     query->setFinder([](Table &t, const QString &text) {
-        const QByteArray key = Big5::encode(text.trimmed().toUpper());
-        if (key.isEmpty())
-            return 0;
-        for (int r : t.keyRange(u"clano"_s, key, key)) {
-            const RowFilter shown = t.filter();
-            if (!shown || shown(t.rowAt(r)))
-                return r;
-        }
-        return 0;
+        return firstShownRoom(t, Big5::encode(text.trimmed().toUpper()));
     });
     setControlKind(query->text, ControlKind::Other);
     connect(query, &qryfunc::found, this, [this] {

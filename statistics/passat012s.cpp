@@ -35,35 +35,18 @@ std::optional<Workbook> passat012sReport(Database &db, Desktop &desktop, const Q
     // The box holds the trade's code in its first two characters.
     const QByteArray code = Big5::encode(Big5::pad(trade.left(2), f.kind.width()));
     const CodeRows schools(db, u"schno"_s, u"no"_s, u"name"_s, f.school.width());
-    std::vector<std::array<int, 4>> counts(size_t(schools.slots()), {0, 0, 0, 0});
+    std::vector<TypeCounts> counts(size_t(schools.slots()), {0, 0, 0, 0});
     forEachCandidate(*stu, f, o.senior, [&](const Row &r) {
         if (r.bytes(f.kind) != code)
             return;
         const int s = schools.slotOfCode(r.bytes(f.school));
         if (s < 0)
             return;
-        auto &c = counts[size_t(s)];
-        const int type = r.integer(f.p012);
-        if (type >= 1 && type <= 3)
-            ++c[size_t(type - 1)];
-        if (r.num(f.sco) == 1)
-            ++c[3];
+        countType(counts[size_t(s)], r, f);
     });
 
     wb.setText(1, 1, titleStart(o) + u"在校生丙級技術士檢定 <"_s + trade + u"合格人數統計表>"_s);
-    int row = 4;
-    for (int i = 0; i < schools.size(); ++i) {
-        const auto &c = counts[size_t(schools.slotOf(i))];
-        if (c[0] + c[1] + c[2] == 0)
-            continue;
-        wb.setText(row, 1, schools.paddedCode(i) + schools.at(i).name.trimmed());
-        wb.setNumber(row, 2, c[0]);
-        wb.setNumber(row, 3, c[1]);
-        wb.setNumber(row, 4, c[2]);
-        wb.setNumber(row, 6, c[3]);
-        ++row;
-    }
-    wb.autoFit(1, 7);
+    writeTypeRows(wb, schools, counts);
     return wb;
 }
 

@@ -86,25 +86,7 @@ std::optional<Workbook> passstat2Report(Database &db, Desktop &desktop, const QS
     if (o.bySchool)
         title += u"("_s + school + u")"_s;
     wb.setText(1, 1, title);
-    const int n = kinds.size();
-    for (int i = 0; i < n; ++i) {
-        const int row = firstRow + i;
-        wb.setText(row, 1, kinds.paddedCode(i));
-        wb.setText(row, 2, kinds.at(i).name.trimmed());
-        const auto &c = counts[size_t(kinds.slotOf(i))];
-        for (int col = 0; col < Columns; ++col) {
-            if (c[size_t(col)])
-                wb.setNumber(row, columnOf[size_t(col)], c[size_t(col)]);
-        }
-    }
-    const int total = firstRow + n;
-    wb.setText(total, 2, u"合計"_s);
-    // With no trade rows a sum would reach no row above it.
-    if (n > 0) {
-        const QString sum = u"=SUM(R[-%1]C:R[-1]C)"_s.arg(n);
-        for (int col : columnOf)
-            wb.setFormulaR1C1(total, col, sum);
-    }
+    writeTradeRows(wb, kinds, firstRow, columnOf, counts);
     if (o.withList)
         writeAbsentees(wb, db, *stu, f, kinds, absentees);
     else

@@ -57,25 +57,7 @@ Workbook passstat3Report(Database &db, const QString &appDir, const Passstat3Opt
     wb.renameSheet(u"Sheet1"_s, name);
     wb.selectSheet(name);
     wb.setText(1, 1, titleStart(o) + u"在校生丙級技術士檢定  <學術科缺考統計表>"_s);
-    const int n = kinds.size();
-    for (int i = 0; i < n; ++i) {
-        const int row = firstRow + i;
-        wb.setText(row, 1, kinds.paddedCode(i));
-        wb.setText(row, 2, kinds.at(i).name.trimmed());
-        const auto &c = counts[size_t(kinds.slotOf(i))];
-        for (int col = 0; col < Columns; ++col) {
-            if (c[size_t(col)])
-                wb.setNumber(row, columnOf[size_t(col)], c[size_t(col)]);
-        }
-    }
-    const int total = firstRow + n;
-    wb.setText(total, 2, u"合計"_s);
-    // With no trade rows a sum would reach no row above it.
-    if (n > 0) {
-        const QString sum = u"=SUM(R[-%1]C:R[-1]C)"_s.arg(n);
-        for (int col : columnOf)
-            wb.setFormulaR1C1(total, col, sum);
-    }
+    writeTradeRows(wb, kinds, firstRow, columnOf, counts);
     wb.autoFit(2, 2);
     if (o.withList)
         writeAbsentees(wb, db, *stu, f, kinds, absentees);

@@ -69,6 +69,57 @@ int typeDigit(QByteArrayView regno)
     return regno[0] - '0';
 }
 
+void countType(TypeCounts &c, const Row &r, const CandidateFields &f)
+{
+    const int type = r.integer(f.p012);
+    if (type >= 1 && type <= 3)
+        ++c[size_t(type - 1)];
+    if (r.num(f.sco) == 1)
+        ++c[3];
+}
+
+void writeTypeRows(Workbook &wb, const CodeRows &rows, const std::vector<TypeCounts> &counts)
+{
+    int row = 4;
+    for (int i = 0; i < rows.size(); ++i) {
+        const auto &c = counts[size_t(rows.slotOf(i))];
+        if (c[0] + c[1] + c[2] == 0)
+            continue;
+        wb.setText(row, 1, rows.paddedCode(i) + rows.at(i).name.trimmed());
+        wb.setNumber(row, 2, c[0]);
+        wb.setNumber(row, 3, c[1]);
+        wb.setNumber(row, 4, c[2]);
+        wb.setNumber(row, 6, c[3]);
+        ++row;
+    }
+    wb.autoFit(1, 7);
+}
+
+void writeTradeRows(Workbook &wb, const CodeRows &kinds, int firstRow,
+                    std::span<const int> columnOf,
+                    const std::function<std::span<const int>(int slot)> &countsOf)
+{
+    const int n = kinds.size();
+    for (int i = 0; i < n; ++i) {
+        const int row = firstRow + i;
+        wb.setText(row, 1, kinds.paddedCode(i));
+        wb.setText(row, 2, kinds.at(i).name.trimmed());
+        const std::span<const int> c = countsOf(kinds.slotOf(i));
+        for (size_t col = 0; col < columnOf.size(); ++col) {
+            if (c[col])
+                wb.setNumber(row, columnOf[col], c[col]);
+        }
+    }
+    const int total = firstRow + n;
+    wb.setText(total, 2, u"合計"_s);
+    // With no trade rows a sum would reach no row above it.
+    if (n > 0) {
+        const QString sum = u"=SUM(R[-%1]C:R[-1]C)"_s.arg(n);
+        for (int col : columnOf)
+            wb.setFormulaR1C1(total, col, sum);
+    }
+}
+
 QString titleStart(const StatOptions &o)
 {
     return NTCONVERT1(o.year) + u"學年度"_s + o.areaName;

@@ -10,11 +10,15 @@
 #include <QList>
 #include <QString>
 
+#include <array>
+#include <functional>
+#include <span>
 #include <vector>
 
 namespace dorvane {
 
 class Database;
+class Row;
 class Table;
 class Workbook;
 
@@ -76,6 +80,29 @@ void forEachCandidate(const Table &studata1, const CandidateFields &f, int senio
 QString titleStart(const StatOptions &o);
 // "製表日期：" and today as the program shows dates ("製表日期：115/12/22").
 QString madeOn();
+
+// Per code row: full test, practical exempt, written exempt (p_012 1-3), qualified.
+using TypeCounts = std::array<int, 4>;
+void countType(TypeCounts &c, const Row &r, const CandidateFields &f);
+
+// From row 4, a line for each code row that has a candidate of a test type: code and name, the
+// three types (B-D) and the qualified (F); then the columns fitted.
+void writeTypeRows(Workbook &wb, const CodeRows &rows, const std::vector<TypeCounts> &counts);
+
+// A line for each trade from firstRow: code (A), name (B) and each count that is not zero in its
+// column, countsOf(slot)[i] in columnOf[i]; below them "合計" and the sum of each column.
+void writeTradeRows(Workbook &wb, const CodeRows &kinds, int firstRow,
+                    std::span<const int> columnOf,
+                    const std::function<std::span<const int>(int slot)> &countsOf);
+
+template <std::size_t N>
+void writeTradeRows(Workbook &wb, const CodeRows &kinds, int firstRow,
+                    const std::array<int, N> &columnOf,
+                    const std::vector<std::array<int, N>> &counts)
+{
+    writeTradeRows(wb, kinds, firstRow, columnOf,
+                   [&](int slot) { return std::span<const int>(counts[size_t(slot)]); });
+}
 
 // One candidate a report counted absent, for the sheet "名單".
 struct Absentee

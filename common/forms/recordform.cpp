@@ -818,6 +818,26 @@ bool basform1::commit(Binding &b)
     return true;
 }
 
+QPushButton *basform1::button(const QString &text, const QString &tip, std::function<void()> action)
+{
+    auto *b = new QPushButton(text, body());
+    if (!tip.isEmpty())
+        b->setToolTip(tip);
+    b->setAutoDefault(false);
+    whenClicked(b, std::move(action));
+    return b;
+}
+
+void basform1::whenClicked(QAbstractButton *b, std::function<void()> action)
+{
+    connect(b, &QAbstractButton::clicked, this, [this, action = std::move(action)] {
+        guarded(context().desktop, [this, action] {
+            if (commitFocused())
+                action();
+        });
+    });
+}
+
 bool basform1::commitFocused()
 {
     QWidget *focus = focusWidget();

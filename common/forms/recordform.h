@@ -296,6 +296,12 @@ protected:
     QVBoxLayout *outerLayout() const { return m_outer; }
     QHBoxLayout *middleLayout() const { return m_middle; }
 
+    // A button of the screen's own on body(), not a default button: a click first writes the
+    // field being typed into, then runs the action under guarded(), whose errors it reports.
+    QPushButton *button(const QString &text, const QString &tip, std::function<void()> action);
+    // The same click handling for a button made otherwise.
+    void whenClicked(QAbstractButton *b, std::function<void()> action);
+
 private:
     Binding &addBinding(Binding b);
     Binding *bindingOf(QObject *control);
