@@ -2,6 +2,7 @@
 
 #include "data/error.h"
 #include "data/fieldref.h"
+#include "data/recordbytes.h"
 #include "data/schema.h"
 
 #include <QDate>
@@ -130,6 +131,9 @@ public:
     // gives every row of a key; the current row, order and filter stay as they are. Throws
     // Error(NoSuchField) for a tag the table lacks.
     QList<int> keyRange(const QString &tag, const QByteArray &from, const QByteArray &to) const;
+    // The first record of keyRange(tag, key, key), or 0 when there is none: the lookup of bulk
+    // work that has the key's bytes already.
+    int firstWithKey(const QString &tag, QByteArrayView key) const;
 
     // Counting and scanning under the filter, in the active order.
     int count() const;
@@ -179,6 +183,14 @@ public:
     void setBlank(const FieldRef &field);
     void setValue(const FieldRef &field, const QVariant &value);
 
+    // A blank record of this table's layout, apart from the table, filled through this table's
+    // handles; setFrom() then puts its fields into the current row. Bulk work converts a row of
+    // another table into one, and writes nothing until the whole source has been converted.
+    RecordBytes newRecord() const;
+    // The current row's field set to the record's bytes of that field (a record of this table,
+    // see newRecord), as a setter of its value would set it.
+    void setFrom(const FieldRef &field, const RecordBytes &record);
+
     // Any record by number (deleted ones included: callers have a record number only of a
     // visible row).
     Row rowAt(int recno) const { return Row(this, recno); }
@@ -199,11 +211,11 @@ public:
     // Copies of the visible rows in the active order. A new file is written beside the target
     // and renamed into place.
     void copyToDbf(const QString &path, const QStringList &fields = {}) const;
-    // With a new definition: for each visible row a blank row is appended to the new table
-    // (current there) and fill sets its fields from the source row; a row fill marks deleted is
-    // left out of the file.
+    // With a new definition: for each visible row fill sets a blank record of the new file from
+    // the source row, straight in the file's buffer (as a DbfWriter writes it); handles from
+    // the record (RecordBytes::ref) are good for every record of the copy.
     void copyToDbf(const QString &path, const TableDef &def,
-                   const std::function<void(const Row &, Table &)> &fill) const;
+                   const std::function<void(const Row &, RecordBytes &)> &fill) const;
     // Each row one line (CRLF), every field at its full width, no separators; numbers
     // right-aligned, dates as stored (YYYYMMDD or blanks), logicals T/F. Text in code page 950.
     void copyToText(const QString &path) const;
@@ -264,7 +276,10 @@ public:
     // A blank row, current in the table returned, whose fields are set as in any table (setStr,
     // setNum, ...); the row before it is written out.
     Table &appendBlank();
-    // A handle on a field of the rows appended, good for every row of this writer.
+    // A blank row as bytes in the file's buffer, set through handles (ref) with no table in
+    // between; good until the next row is appended. The fastest way to write many rows.
+    RecordBytes &appendRecord();
+    // A handle on a field of the rows appended, good for every row of this writer (both ways).
     FieldRef ref(QStringView name) const;
     int count() const; // rows appended
     void commit();     // throws Error(WriteFailed); the target is left as it was then

@@ -81,30 +81,15 @@ void Table::copyToDbf(const QString &path, const QStringList &fields) const
 }
 
 void Table::copyToDbf(const QString &path, const TableDef &def,
-                      const std::function<void(const Row &, Table &)> &fill) const
+                      const std::function<void(const Row &, RecordBytes &)> &fill) const
 {
-    const QList<FieldDef> fields = checkedFields(path, def);
+    checkedFields(path, def);
     d->checkTarget(path);
     d->leave();
-    auto impl = Impl::inMemory(path, fields);
-    for (const TagDef &t : def.tags)
-        impl->tags.push_back(TagIndex::make(t, impl->layout, impl->tableName()));
-    impl->indexFields();
-    Table target(std::move(impl));
-    for (int r : select()) {
-        target.appendBlank();
-        fill(Row(this, r), target);
-    }
-    QByteArray body;
-    int n = 0;
-    for (int r = 1; r <= target.d->store.count; ++r) {
-        if (!target.d->deleted(r)) {
-            body.append(target.d->rec(r), target.d->store.recordLength);
-            ++n;
-        }
-    }
-    writeWhole(path, Dbf::header(fields, quint32(n)), body, true);
-    Dbf::removeCpg(path);
+    DbfWriter out(path, def);
+    for (int r : select())
+        fill(Row(this, r), out.appendRecord());
+    out.commit();
 }
 
 void Table::copyToText(const QString &path) const

@@ -142,7 +142,7 @@ struct Table::Impl
     void detach(int r, const QList<int> &tagList);
     // Puts a detached record back into its tags; every reader of a tag calls it first.
     void attach() const;
-    void putField(int r, int fi, const QByteArray &value);
+    void putField(int r, int fi, QByteArrayView value);
     // The file replaced by these records, the tags built afresh.
     void rewrite(const QByteArray &newRecords, int newCount);
 

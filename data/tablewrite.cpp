@@ -55,7 +55,7 @@ void Table::Impl::attach() const
     }
 }
 
-void Table::Impl::putField(int r, int fi, const QByteArray &value)
+void Table::Impl::putField(int r, int fi, QByteArrayView value)
 {
     store.checkWritable();
     char *p = store.recData(r) + layout.offset(fi);
