@@ -222,6 +222,16 @@ void RecordBytes::setValue(const FieldRef &f, const QVariant &value)
     put(f, m_codec.valueBytes(defOf(f), value));
 }
 
+void RecordBytes::setBytes(const FieldRef &f, QByteArrayView bytes)
+{
+    char *p = at(f);
+    if (bytes.size() != f.m_width)
+        throw Error(
+            Error::BadValue,
+            u"欄位 %1 的寬度是 %2，不是 %3"_s.arg(f.m_name).arg(f.m_width).arg(bytes.size()));
+    std::memcpy(p, bytes.data(), size_t(f.m_width));
+}
+
 void RecordBytes::clear()
 {
     if (m_data)

@@ -47,6 +47,9 @@ public:
     void setLogical(const FieldRef &field, bool value);
     void setBlank(const FieldRef &field);
     void setValue(const FieldRef &field, const QVariant &value); // by the field's type
+    // The field's bytes as bytes() gave them for a record of the same layout (kept apart and
+    // brought back): exactly the field's width, else Error(BadValue) and nothing changes.
+    void setBytes(const FieldRef &field, QByteArrayView bytes);
 
     // The same by name, one lookup each (for a few fields; bulk work resolves handles once).
     void setStr(QStringView field, const QString &value) { setStr(ref(field), value); }
