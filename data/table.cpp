@@ -478,6 +478,13 @@ void Table::setValueAt(int recno, int fieldIndex, const QVariant &value)
     d->putField(recno, fieldIndex, d->text.valueBytes(d->field(fieldIndex), value));
 }
 
+void Table::setValueAt(int recno, const FieldRef &field, const QVariant &value)
+{
+    const int fi = d->fieldOf(field);
+    d->checkRecord(recno);
+    d->putField(recno, fi, d->text.valueBytes(d->field(fi), value));
+}
+
 bool Table::isDeleted(int recno) const
 {
     return recno >= 1 && recno <= d->store.count && d->deleted(recno);

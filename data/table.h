@@ -196,6 +196,7 @@ public:
     Row rowAt(int recno) const { return Row(this, recno); }
     QVariant valueAt(int recno, int fieldIndex) const;
     void setValueAt(int recno, int fieldIndex, const QVariant &value);
+    void setValueAt(int recno, const FieldRef &field, const QVariant &value);
     bool isDeleted(int recno) const;
 
     // Rows

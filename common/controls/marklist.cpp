@@ -54,12 +54,16 @@ void MarkList::reload()
     const QList<int> rows = m_table.select();
     QList<QTreeWidgetItem *> items;
     items.reserve(rows.size());
+    const FieldRef mark = m_table.ref(m_markField);
+    QList<FieldRef> columns;
+    for (const QString &c : m_columns)
+        columns << m_table.ref(c);
     for (int recno : rows) {
         const Row row = m_table.rowAt(recno);
         auto *item = new QTreeWidgetItem;
-        item->setText(0, row.str(m_markField));
-        for (int c = 0; c < m_columns.size(); ++c)
-            item->setText(c + 1, row.str(m_columns.at(c)));
+        item->setText(0, row.str(mark));
+        for (int c = 0; c < columns.size(); ++c)
+            item->setText(c + 1, row.str(columns.at(c)));
         item->setData(0, RecnoRole, recno);
         items.append(item);
     }
@@ -114,15 +118,16 @@ void MarkList::setMark(int line, const QString &mark)
     const int recno = recnoAt(line);
     if (recno <= 0)
         return;
-    const int field = m_table.fieldIndex(m_markField);
+    const FieldRef field = m_table.ref(m_markField);
     if (m_groupField.isEmpty()) {
         m_table.setValueAt(recno, field, mark);
     } else {
         // Every row of the group, those its order does not show included (a room's later
         // ranges under a unique tag).
-        const QString group = m_table.rowAt(recno).padded(m_groupField);
+        const FieldRef groupField = m_table.ref(m_groupField);
+        const QString group = m_table.rowAt(recno).padded(groupField);
         for (int r = 1; r <= m_table.recordCount(); ++r) {
-            if (!m_table.isDeleted(r) && m_table.rowAt(r).padded(m_groupField) == group)
+            if (!m_table.isDeleted(r) && m_table.rowAt(r).padded(groupField) == group)
                 m_table.setValueAt(r, field, mark);
         }
     }
