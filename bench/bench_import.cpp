@@ -416,6 +416,7 @@ BENCHMARK(BM_DbfExport)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(
 long measureInChild(const QStringList &args)
 {
     QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     p.start(g_self, QStringList{u"--measure"_s} + args);
     p.waitForFinished(-1);
     return QString::fromLatin1(p.readAllStandardOutput()).trimmed().toLong();

@@ -201,7 +201,10 @@ public:
 
     // Rows
     void appendBlank(); // a blank row at the end that becomes current
-    void deleteRow();   // marks the current row; the pointer stays on it until moved
+    // Room for so many rows more, so that appending them never moves the rows held (a move
+    // holds them twice for a moment): bulk work that may append many says so first.
+    void reserve(int moreRows);
+    void deleteRow(); // marks the current row; the pointer stays on it until moved
     int deleteWhere(const RowFilter &condition); // visible rows meeting it; returns the count
     // Marks records by number, rows a filter hides included, without moving the current row;
     // records already marked are passed over. Returns how many were marked.

@@ -115,6 +115,12 @@ void Table::appendBlank()
     Q_EMIT rowsChanged();
 }
 
+void Table::reserve(int moreRows)
+{
+    if (moreRows > 0)
+        d->store.records.reserve(qsizetype(d->store.count + moreRows) * d->store.recordLength);
+}
+
 void Table::deleteRow()
 {
     const int r = d->currentRecord();

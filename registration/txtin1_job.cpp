@@ -531,6 +531,9 @@ ImportResult importCandidates(Database &db, const Table &source, const ImportOpt
 
     std::shared_ptr<Table> studata1 = db.open(u"studata1"_s);
     Table &target = *studata1;
+    // Every row of the file may be a new candidate. Made room for now, while little else is
+    // held, the rows are not moved later when the converted rows are held as well.
+    target.reserve(source.count());
 
     QString schoolCode;
     if (options.chosenSchool) {
