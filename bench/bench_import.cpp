@@ -310,13 +310,18 @@ void BM_ImportVsSqlite(benchmark::State &state)
         native.indexTags(u"studata1"_s, u"p_idkd"_s);
     }
     const QString statement = upsert();
-    double ours = 0, theirs = 0;
+    double ours = 0, theirs = 0, opened = 0;
     qint64 sqliteRows = 0;
     registration::ImportResult result;
     for (auto _ : state) {
         QTemporaryDir tmp;
         auto db = std::make_unique<Database>(copyOfData(s, tmp.path()));
         auto source = Database::openFile(s.source);
+        // Open, as SQLite's table is loaded and indexed before its clock starts; the time to
+        // open it is told apart.
+        const auto opening = std::chrono::steady_clock::now();
+        db->open(u"studata1"_s);
+        opened += secondsSince(opening);
         const auto start = std::chrono::steady_clock::now();
         result = registration::importCandidates(*db, *source, {});
         const double mine = secondsSince(start);
@@ -334,6 +339,7 @@ void BM_ImportVsSqlite(benchmark::State &state)
     }
     if (result.rows != n || result.added != n / 2 || sqliteRows != n + n / 2)
         state.SkipWithError("wrong counts");
+    state.counters["open_ms"] = opened * 1000 / double(state.iterations());
     state.counters["sqlite_ms"] = theirs * 1000 / double(state.iterations());
     state.counters["x_sqlite"] = ours / theirs;
 }

@@ -330,8 +330,10 @@ struct Column
 {
     QString name;
     Conversion how = Conversion::Text;
-    FieldRef from; // invalid for the chosen school
-    FieldRef to;
+    FieldRef from;    // the file's
+    FieldRef to;      // the candidate's
+    FieldDef def;     // the candidate's, for a number's width
+    double scale = 1; // a number is rounded to the candidate's decimals
     char sourceType = 'C';
 };
 
@@ -363,9 +365,8 @@ public:
                 }
                 if (plainNumber(b)) {
                     // Rounded as the field stores it; one that does not fit is refused below.
-                    const double scale = std::pow(10.0, c.to.decimals());
-                    const double v = std::round(row.num(c.from) * scale) / scale;
-                    if (fits(v, c.to)) {
+                    const double v = std::round(row.num(c.from) * c.scale) / c.scale;
+                    if (numberFits(v, c.def)) {
                         rec.setNum(c.to, v);
                         return;
                     }
@@ -415,8 +416,12 @@ public:
                 break;
             }
         }
-        if (ascii)
-            return !QByteArray(b.data(), b.size()).trimmed().isEmpty();
+        if (ascii) {
+            for (char ch : b)
+                if (ch != ' ' && (ch < '\t' || ch > '\r'))
+                    return true;
+            return false;
+        }
         return !m_slow.convert(recno, c.name).text.trimmed().isEmpty();
     }
 
@@ -445,11 +450,6 @@ private:
         }
         rec.setBig5(c.to, QByteArrayView(out, n));
         return true;
-    }
-
-    static bool fits(double v, const FieldRef &to)
-    {
-        return numberFits(v, FieldDef{to.name(), to.type(), to.width(), to.decimals()});
     }
 
     static bool validDate(QByteArrayView b)
@@ -574,6 +574,8 @@ ImportResult importCandidates(Database &db, const Table &source, const ImportOpt
         c.name = name;
         c.how = how;
         c.to = target.ref(name);
+        c.def = target.field(name);
+        c.scale = std::pow(10.0, c.def.decimals);
         if (source.hasField(name)) {
             c.from = source.ref(name);
             c.sourceType = c.from.type();
@@ -684,7 +686,8 @@ ImportResult importCandidates(Database &db, const Table &source, const ImportOpt
         // The department name, once the file's own is in, comes from the code table when it
         // is still empty.
         if (target.isBlank(deptNameField)) {
-            const auto it = deptNames.constFind(target.row().bytes(deptNoField).toByteArray());
+            const QByteArrayView code = target.row().bytes(deptNoField);
+            const auto it = deptNames.constFind(QByteArray::fromRawData(code.data(), code.size()));
             if (it != deptNames.constEnd() && !it->isEmpty()) {
                 rec.setBytes(deptNameField, *it);
                 target.setFrom(deptNameField, rec);
