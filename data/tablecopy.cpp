@@ -3,8 +3,11 @@
 #include "data/big5.h"
 #include "data/dbfformat.h"
 #include "data/error.h"
+#include "data/filewriter.h"
 
 #include <QSaveFile>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -61,9 +64,17 @@ void Table::copyToDbf(const QString &path, const QStringList &fields) const
         length += d->field(fi).width;
     }
     const QList<int> rows = select();
+    // Written as it is made, a block at a time: a copy of a large table is never held whole.
+    FileWriter out(path, u"檔案"_s);
+    out.write(Dbf::header(defs, quint32(rows.size())));
+    const qsizetype block = std::max<qsizetype>(qsizetype(1) << 20, length) / length * length;
     QByteArray body;
-    body.reserve(qsizetype(rows.size()) * length);
+    body.reserve(block + 1);
     for (int r : rows) {
+        if (body.size() + length > block) {
+            out.write(body);
+            body.resize(0);
+        }
         body.append(Dbf::Live);
         for (int fi : chosen) {
             if (d->text.isBig5() || d->field(fi).type != 'C') {
@@ -76,7 +87,9 @@ void Table::copyToDbf(const QString &path, const QStringList &fields) const
             }
         }
     }
-    writeWhole(path, Dbf::header(defs, quint32(rows.size())), body, true);
+    body.append(Dbf::EndOfFile);
+    out.write(body);
+    out.commit();
     Dbf::removeCpg(path);
 }
 
