@@ -131,9 +131,6 @@ public:
     // gives every row of a key; the current row, order and filter stay as they are. Throws
     // Error(NoSuchField) for a tag the table lacks.
     QList<int> keyRange(const QString &tag, const QByteArray &from, const QByteArray &to) const;
-    // The first record of keyRange(tag, key, key), or 0 when there is none: the lookup of bulk
-    // work that has the key's bytes already.
-    int firstWithKey(const QString &tag, QByteArrayView key) const;
 
     // Counting and scanning under the filter, in the active order.
     int count() const;

@@ -200,19 +200,6 @@ QList<int> Table::keyRange(const QString &tag, const QByteArray &from, const QBy
     return rows;
 }
 
-int Table::firstWithKey(const QString &tag, QByteArrayView key) const
-{
-    const int ti = d->tagIndex(tag);
-    if (ti < 0)
-        throw Error(Error::NoSuchField, u"資料表 %1 沒有索引 %2"_s.arg(d->tableName(), tag));
-    d->attach();
-    const TagIndex &t = d->tags[size_t(ti)];
-    const TagPos p = t.partition([&](int e) { return t.comparePrefix(d->rec(e), key) < 0; });
-    if (t.atEnd(p) || t.comparePrefix(d->rec(t.at(p)), key) != 0)
-        return 0;
-    return t.at(p);
-}
-
 int Table::count() const
 {
     d->attach();

@@ -15,8 +15,11 @@
 #include <QRegularExpression>
 #include <QVariant>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <optional>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -496,6 +499,76 @@ private:
     QByteArray m_buffer;
 };
 
+// The candidates by national ID and trade: for each key the lowest record that is not deleted,
+// the first of the key in the p_idkd order. Record numbers in slots addressed by a hash of the
+// key's bytes, read from the records themselves: a lookup touches a slot and the record it
+// names, where a search of the order reads a record at every step, out of the cache once the
+// table is large.
+class KeyIndex
+{
+public:
+    KeyIndex(const Table &table, const FieldRef &id, const FieldRef &kind, int more)
+        : m_table(table), m_id(id), m_kind(kind)
+    {
+        const QList<int> rows = table.select();
+        size_t size = 16;
+        while (size < 2 * (size_t(rows.size()) + size_t(std::max(more, 0))))
+            size *= 2;
+        m_slots.assign(size, 0);
+        for (int recno : rows)
+            add(recno);
+    }
+
+    // The record of the key (the ID's bytes, then the trade's), or 0.
+    int find(QByteArrayView key) const
+    {
+        for (size_t i = hash(key) & (m_slots.size() - 1);; i = (i + 1) & (m_slots.size() - 1)) {
+            const int recno = m_slots[i];
+            if (recno == 0 || equals(recno, key))
+                return recno;
+        }
+    }
+
+    // A candidate's key as its record holds it; the lowest record of a key stays.
+    void add(int recno)
+    {
+        const Row row = m_table.rowAt(recno);
+        char key[64];
+        const QByteArrayView id = row.bytes(m_id), kind = row.bytes(m_kind);
+        if (id.size() + kind.size() > qsizetype(sizeof key))
+            return;
+        std::memcpy(key, id.data(), size_t(id.size()));
+        std::memcpy(key + id.size(), kind.data(), size_t(kind.size()));
+        const QByteArrayView k(key, id.size() + kind.size());
+        for (size_t i = hash(k) & (m_slots.size() - 1);; i = (i + 1) & (m_slots.size() - 1)) {
+            int &slot = m_slots[i];
+            if (slot == 0) {
+                slot = recno;
+                return;
+            }
+            if (equals(slot, k)) {
+                slot = std::min(slot, recno);
+                return;
+            }
+        }
+    }
+
+private:
+    static size_t hash(QByteArrayView key) { return size_t(qHashBits(key.data(), key.size())); }
+
+    bool equals(int recno, QByteArrayView key) const
+    {
+        const Row row = m_table.rowAt(recno);
+        const QByteArrayView id = row.bytes(m_id), kind = row.bytes(m_kind);
+        return key.size() == id.size() + kind.size() && key.first(id.size()) == id &&
+               key.sliced(id.size()) == kind;
+    }
+
+    const Table &m_table;
+    FieldRef m_id, m_kind;
+    std::vector<int> m_slots;
+};
+
 } // namespace
 
 QStringList importColumns(const ImportOptions &options)
@@ -652,7 +725,7 @@ ImportResult importCandidates(Database &db, const Table &source, const ImportOpt
     result.rows = total;
     result.cutShort = source.truncationNote();
     const qsizetype keyLength = idField.width() + kindField.width();
-    const QString keyTag = u"p_idkd"_s;
+    KeyIndex byKey(target, idField, kindField, total);
     for (int i = 0; i < total; ++i) {
         if (i % step == 0)
             bulk.progress(i, total, u"轉入第 "_s + QString::number(i + 1) + u" 筆資料 .."_s);
@@ -664,15 +737,16 @@ ImportResult importCandidates(Database &db, const Table &source, const ImportOpt
         }
         const bool identified = bytes[at] == '1';
         // The first row in tag order (the lowest record) answers, as a seek would.
-        const int found =
-            identified ? target.firstWithKey(keyTag, QByteArrayView(bytes, keyLength)) : 0;
+        const int found = identified ? byKey.find(QByteArrayView(bytes, keyLength)) : 0;
         if (found) {
             target.go(found);
         } else {
             target.appendBlank();
             target.setFrom(idField, rec);
             target.setFrom(kindField, rec);
-            if (!identified)
+            if (identified)
+                byKey.add(target.recno());
+            else
                 ++result.withoutId;
             ++result.added;
         }
