@@ -337,6 +337,16 @@ struct Column
     FieldRef to;      // the candidate's
     FieldDef def;     // the candidate's, for a number's width
     double scale = 1; // a number is rounded to the candidate's decimals
+    // Below these a rounded number fits the candidate's width (numberFits, worked out once);
+    // 0 where only numberFits can tell.
+    double below = 0, belowNegative = 0;
+
+    bool fits(double v) const
+    {
+        if (v < 0)
+            return belowNegative > 0 ? -v < belowNegative : numberFits(v, def);
+        return below > 0 ? v < below : numberFits(v, def);
+    }
     char sourceType = 'C';
 };
 
@@ -369,7 +379,7 @@ public:
                 if (plainNumber(b)) {
                     // Rounded as the field stores it; one that does not fit is refused below.
                     const double v = std::round(row.num(c.from) * c.scale) / c.scale;
-                    if (numberFits(v, c.def)) {
+                    if (c.fits(v)) {
                         rec.setNum(c.to, v);
                         return;
                     }
@@ -649,6 +659,11 @@ ImportResult importCandidates(Database &db, const Table &source, const ImportOpt
         c.to = target.ref(name);
         c.def = target.field(name);
         c.scale = std::pow(10.0, c.def.decimals);
+        const int whole = c.def.width - (c.def.decimals > 0 ? c.def.decimals + 1 : 0);
+        if (whole >= 1)
+            c.below = std::pow(10.0, whole);
+        if (whole - 1 >= 1)
+            c.belowNegative = std::pow(10.0, whole - 1);
         if (source.hasField(name)) {
             c.from = source.ref(name);
             c.sourceType = c.from.type();
