@@ -310,7 +310,7 @@ void BM_ImportVsSqlite(benchmark::State &state)
         native.indexTags(u"studata1"_s, u"p_idkd"_s);
     }
     const QString statement = upsert();
-    double ours = 0, theirs = 0, opened = 0;
+    double ours = 0, theirs = 0, opened = 0, checking = 0, snapshot = 0;
     qint64 sqliteRows = 0;
     registration::ImportResult result;
     for (auto _ : state) {
@@ -323,8 +323,19 @@ void BM_ImportVsSqlite(benchmark::State &state)
         db->open(u"studata1"_s);
         opened += secondsSince(opening);
         const auto start = std::chrono::steady_clock::now();
-        result = registration::importCandidates(*db, *source, {});
+        // The phases from the progress the job reports: checking every row, the snapshot
+        // (from the last row checked to the first written), writing.
+        double lastCheck = 0, firstWrite = -1;
+        result =
+            registration::importCandidates(*db, *source, {}, [&](int, int, const QString &status) {
+                if (status.startsWith(u"檢查"_s))
+                    lastCheck = secondsSince(start);
+                else if (firstWrite < 0 && status.startsWith(u"轉入"_s))
+                    firstWrite = secondsSince(start);
+            });
         const double mine = secondsSince(start);
+        checking += lastCheck;
+        snapshot += firstWrite - lastCheck;
         source.reset();
         db.reset();
 
@@ -340,6 +351,8 @@ void BM_ImportVsSqlite(benchmark::State &state)
     if (result.rows != n || result.added != n / 2 || sqliteRows != n + n / 2)
         state.SkipWithError("wrong counts");
     state.counters["open_ms"] = opened * 1000 / double(state.iterations());
+    state.counters["check_ms"] = checking * 1000 / double(state.iterations());
+    state.counters["snapshot_ms"] = snapshot * 1000 / double(state.iterations());
     state.counters["sqlite_ms"] = theirs * 1000 / double(state.iterations());
     state.counters["x_sqlite"] = ours / theirs;
 }

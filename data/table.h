@@ -237,12 +237,29 @@ Q_SIGNALS:
 
 private:
     friend class WriteBatch;
+    friend class TagsDeferred;
     friend class Row;
     friend class RowMatch;
     friend class DbfWriter;
     struct Impl;
     explicit Table(std::unique_ptr<Impl> impl);
     std::unique_ptr<Impl> d;
+};
+
+// Leaves a table's orders alone while bulk work appends and changes many rows, and builds them
+// afresh once when it ends; anything that reads an order in between (a seek, a walk, a select)
+// builds them first. For work on so many rows that one sort costs less than keeping every
+// order up to date row by row.
+class TagsDeferred
+{
+public:
+    explicit TagsDeferred(Table &table);
+    ~TagsDeferred();
+    TagsDeferred(const TagsDeferred &) = delete;
+    TagsDeferred &operator=(const TagsDeferred &) = delete;
+
+private:
+    Table &m_table;
 };
 
 // Defers write-through of one table while bulk work runs: each changed record is written when

@@ -741,6 +741,11 @@ ImportResult importCandidates(Database &db, const Table &source, const ImportOpt
     result.cutShort = source.truncationNote();
     const qsizetype keyLength = idField.width() + kindField.width();
     KeyIndex byKey(target, idField, kindField, total);
+    // A file of many rows: the candidates' orders are sorted once at the end rather than kept
+    // up to date row by row (nothing here reads them; the lookup is byKey).
+    std::optional<TagsDeferred> deferred;
+    if (qint64(total) * 8 > target.count())
+        deferred.emplace(target);
     for (int i = 0; i < total; ++i) {
         if (i % step == 0)
             bulk.progress(i, total, u"轉入第 "_s + QString::number(i + 1) + u" 筆資料 .."_s);

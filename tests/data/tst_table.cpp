@@ -957,8 +957,9 @@ void TestTable::tagsFollowKeyChanges()
 
 void TestTable::randomChangesKeepEveryOrder()
 {
-    // Random appends, key changes and deletes, some inside batches, checked against a plain
-    // model of the rows after every step: each order, backwards too, and the unique order.
+    // Random appends, key changes and deletes, some inside batches, some with the orders left
+    // to be built afresh, checked against a plain model of the rows after every third step:
+    // each order, backwards too, and the unique order.
     TableDef def;
     def.fields = {{u"a"_s, 'C', 2, 0}, {u"x"_s, 'C', 3, 0}, {u"b"_s, 'N', 2, 0}};
     def.tags = {{u"ab"_s, {u"a"_s, u"b"_s}, false}, {u"a"_s, {u"a"_s}, true}};
@@ -999,10 +1000,13 @@ void TestTable::randomChangesKeepEveryOrder()
     };
     const QStringList values = {u""_s, u"A"_s, u"B"_s, u"中"_s, u"AB"_s, u"文"_s};
     std::unique_ptr<WriteBatch> batch;
+    std::unique_ptr<TagsDeferred> deferred;
     // Enough steps that the orders outgrow one chunk of entries and split.
     for (int step = 0; step < 4000; ++step) {
         const int op = int(rng.bounded(10));
-        if (op == 0) {
+        if (op == 0 && rng.bounded(3) == 0) {
+            deferred = deferred ? nullptr : std::make_unique<TagsDeferred>(*t);
+        } else if (op == 0) {
             batch = batch ? nullptr : std::make_unique<WriteBatch>(*t);
         } else if (op <= 3 || model.isEmpty()) {
             t->appendBlank();
@@ -1043,6 +1047,8 @@ void TestTable::randomChangesKeepEveryOrder()
             QCOMPARE(t->count(), want.size());
         }
     }
+    deferred.reset();
+    QCOMPARE(t->select(), expected(t->order() == u"a"_s));
     batch.reset();
     t.reset();
     auto again = Table::open(file, &def);
