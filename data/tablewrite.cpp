@@ -54,6 +54,9 @@ void Table::Impl::attach() const
         self->tagsStale = false;
         self->detached = 0;
         self->detachedFrom.assign(tags.size(), 0);
+        // The old orders go first: they are no use, and the sort needs room.
+        for (TagIndex &t : self->tags)
+            std::vector<std::vector<int>>().swap(t.chunks);
         self->buildAllTags();
         return;
     }

@@ -791,6 +791,9 @@ ImportResult importCandidates(Database &db, const Table &source, const ImportOpt
         if (target.recno() != recno)
             target.go(recno);
     }
+    // The converted rows are let go before the orders are sorted, which takes room of its own.
+    converted = QByteArray();
+    deferred.reset();
     bulk.finish(result.rows);
     bulk.progress(total, total);
     return result;
