@@ -61,25 +61,75 @@ QString findCpg(const QString &dbfPath)
     return {};
 }
 
-// Rows not marked deleted, from the header and the deletion flags.
-int liveRows(const QByteArray &file)
+// A file copied block by block into path (through a temporary beside it, as writeFile), so
+// that a large table is never held in memory a second time: its size, checksum and, for a DBF,
+// its rows not marked deleted (from the header and the deletion flags). False with why when the
+// source cannot be read whole or the copy cannot be written.
+struct Copied
 {
-    if (file.size() < 32)
-        return 0;
-    const auto *p = reinterpret_cast<const uchar *>(file.constData());
-    const quint32 count = p[4] | (p[5] << 8) | (p[6] << 16) | (quint32(p[7]) << 24);
-    const int headerLength = p[8] | (p[9] << 8);
-    const int recordLength = p[10] | (p[11] << 8);
-    if (recordLength <= 0 || headerLength <= 0 || headerLength > file.size())
-        return 0;
-    const qint64 whole = (file.size() - headerLength) / recordLength;
-    const qint64 n = std::min<qint64>(count, whole);
+    qint64 size = 0;
+    QByteArray checksum;
+    int rows = 0;
+};
+
+bool copyFile(QFile &in, const QString &path, Copied &out, QString *why)
+{
+    const qint64 size = in.size();
+    QCryptographicHash hash(hashKind);
+    FileWriter writer(path);
+    constexpr qint64 block = 1 << 20;
+    QByteArray buffer;
+    qint64 done = 0;
+    // The deletion flags from the header: count, header and record length.
+    qint64 firstRecord = -1, recordLength = 0, records = 0;
     int live = 0;
-    for (qint64 r = 0; r < n; ++r) {
-        if (file.at(headerLength + r * recordLength) != '*')
-            ++live;
+    QString reason;
+    while (done < size) {
+        buffer.resize(qsizetype(std::min(block, size - done)));
+        const qint64 got = in.read(buffer.data(), buffer.size());
+        if (got <= 0)
+            break;
+        buffer.resize(qsizetype(got));
+        if (done == 0 && got >= 32) {
+            const auto *p = reinterpret_cast<const uchar *>(buffer.constData());
+            const quint32 count = p[4] | (p[5] << 8) | (p[6] << 16) | (quint32(p[7]) << 24);
+            const int headerLength = p[8] | (p[9] << 8);
+            recordLength = p[10] | (p[11] << 8);
+            if (recordLength > 0 && headerLength > 0 && headerLength <= size) {
+                firstRecord = headerLength;
+                records = std::min<qint64>(count, (size - headerLength) / recordLength);
+            }
+        }
+        if (firstRecord >= 0) {
+            // The flags that fall into this block.
+            qint64 r = std::max<qint64>(0, (done - firstRecord + recordLength - 1) / recordLength);
+            for (; r < records; ++r) {
+                const qint64 at = firstRecord + r * recordLength;
+                if (at >= done + got)
+                    break;
+                if (at >= done && buffer.at(qsizetype(at - done)) != '*')
+                    ++live;
+            }
+        }
+        hash.addData(buffer);
+        if (!writer.write(buffer, &reason)) {
+            *why = u"無法寫入 "_s + native(path) + u"（"_s + reason + u"）"_s;
+            return false;
+        }
+        done += got;
     }
-    return live;
+    if (done != size) {
+        *why = u"無法讀取 "_s + native(in.fileName());
+        return false;
+    }
+    if (!writer.commit(&reason)) {
+        *why = u"無法寫入 "_s + native(path) + u"（"_s + reason + u"）"_s;
+        return false;
+    }
+    out.size = size;
+    out.checksum = hash.result().toHex();
+    out.rows = live;
+    return true;
 }
 
 // A file whole, through a temporary file beside it that is flushed to disk and renamed into
@@ -322,18 +372,16 @@ Snapshot Snapshots::take(const QString &job, const QStringList &tables, const QS
             QFile in(path);
             if (!in.open(QIODevice::ReadOnly))
                 giveUp(u"無法讀取 "_s + native(path));
-            const QByteArray bytes = in.readAll();
-            if (bytes.size() != in.size())
-                giveUp(u"無法讀取 "_s + native(path));
             const QString name = QFileInfo(path).fileName();
-            if (p.table.files.isEmpty())
-                p.table.rows = liveRows(bytes);
-            p.table.files << name;
-            p.table.sizes << bytes.size();
-            p.table.checksums << QCryptographicHash::hash(bytes, hashKind).toHex();
+            Copied copied;
             QString why;
-            if (!writeFile(QDir(s.path).filePath(name), bytes, &why))
+            if (!copyFile(in, QDir(s.path).filePath(name), copied, &why))
                 giveUp(why);
+            if (p.table.files.isEmpty())
+                p.table.rows = copied.rows;
+            p.table.files << name;
+            p.table.sizes << copied.size;
+            p.table.checksums << copied.checksum;
         }
         s.tables << p.table;
     }

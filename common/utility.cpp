@@ -105,9 +105,11 @@ QList<CodeName> codeNames(Database &db, const QString &table, const QString &cod
     QList<CodeName> out;
     const QList<int> rows = t->select();
     out.reserve(rows.size());
+    const FieldRef code = t->ref(codeField);
+    const FieldRef name = t->ref(nameField);
     for (int recno : rows) {
         const Row r = t->rowAt(recno);
-        out.append({r.str(codeField), r.str(nameField)});
+        out.append({r.str(code), r.str(name)});
     }
     std::stable_sort(out.begin(), out.end(), [](const CodeName &a, const CodeName &b) {
         return Big5::encode(a.code) < Big5::encode(b.code);

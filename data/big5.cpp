@@ -112,7 +112,7 @@ bool isAscii(QByteArrayView bytes)
     return true;
 }
 
-bool onlyBlanksFrom(const QByteArray &bytes, qsizetype i)
+bool onlyBlanksFrom(QByteArrayView bytes, qsizetype i)
 {
     for (; i < bytes.size(); ++i) {
         if (bytes[i] != ' ' && bytes[i] != '\0')
@@ -250,6 +250,57 @@ QString decode(const QByteArray &bytes)
         }
     }
     return out;
+}
+
+qsizetype recode(QByteArrayView bytes, char *out, QString *bad)
+{
+    // decode() character by character, each character encoded as encode() would.
+    char *o = out;
+    const auto put = [&](char16_t unit) {
+        const quint32 entry = lookUpEncoding(unit);
+        switch (entry >> 16) {
+        case 1:
+            *o++ = char(entry & 0xFF);
+            return true;
+        case 2:
+            *o++ = char((entry >> 8) & 0xFF);
+            *o++ = char(entry & 0xFF);
+            return true;
+        default:
+            if (bad)
+                *bad = QString(QChar(unit));
+            return false;
+        }
+    };
+    const qsizetype n = bytes.size();
+    for (qsizetype i = 0; i < n;) {
+        const quint8 b = quint8(bytes[i]);
+        if (b < 0x80) {
+            *o++ = char(b);
+            ++i;
+        } else if (b == 0x80 || b == 0xFF) {
+            if (!put(singleByte(b).unicode()))
+                return -1;
+            ++i;
+        } else if (i + 1 < n && onlyBlanksFrom(bytes, i + 1)) {
+            *o++ = ' ';
+            ++i;
+        } else if (i + 1 < n) {
+            const quint32 entry = lookUpPair(b, quint8(bytes[i + 1]));
+            if (entry & 0x10000u) {
+                if (!put(char16_t(entry & 0xFFFF)))
+                    return -1;
+                i += 2;
+            } else {
+                if (!put(QChar::ReplacementCharacter))
+                    return -1;
+                ++i;
+            }
+        } else {
+            ++i;
+        }
+    }
+    return o - out;
 }
 
 QString decodeWith(const QByteArray &bytes, const QByteArray &codecName)

@@ -14,6 +14,12 @@ bool canEncode(const QString &text, QString *bad = nullptr);
 // Half a character at the end (another writer cut the text inside a character) is dropped;
 // before blanks it reads as a blank, so a padded field keeps its width.
 QString decode(const QByteArray &bytes);
+// The bytes encode(decode(bytes)) gives, worked out without the text in between: a character
+// with two codes in code page 950 comes out in the one encode() writes, half a character at the
+// end is dropped. Writes at most 2 * bytes.size() bytes to out and returns how many; -1 when a
+// character of the text cannot be written again, *bad then holds the first such one (as
+// canEncode() names it). Bulk work converts Big5 fields of one table into another so.
+qsizetype recode(QByteArrayView bytes, char *out, QString *bad = nullptr);
 // Decodes with another code page (a codec name Qt/ICU knows, e.g. "UTF-8", "windows-1252").
 QString decodeWith(const QByteArray &bytes, const QByteArray &codecName);
 

@@ -5,6 +5,9 @@
 #include "data/files.h"
 #include "data/platform.h"
 
+#include <algorithm>
+#include <cstring>
+
 using namespace Qt::StringLiterals;
 
 namespace dorvane {
@@ -13,8 +16,13 @@ struct DbfWriter::Impl
 {
     QString target;
     QFile out;
-    std::unique_ptr<Table> row; // in memory, one record: the row being filled
-    QByteArray pending;         // records waiting to be written in one go
+    std::unique_ptr<Table> row; // in memory, one record: the row appendBlank() fills
+    bool inTable = false;       // the last row is that one, not yet in pending
+    // Records waiting to be written in one go, appendRecord()'s row among them; never grown
+    // beyond its first capacity, so that row's bytes stay where they are.
+    QByteArray pending;
+    qsizetype capacity = 0;
+    RecordBytes record;
     QByteArray head;
     int count = 0;
     bool committed = false;
@@ -30,14 +38,23 @@ struct DbfWriter::Impl
             throw failure(u"磁碟已滿或無法寫入"_s);
     }
 
+    // Room for one more record in pending, the records before written out when it is full.
+    void makeRoom()
+    {
+        const int length = row->d->store.recordLength;
+        if (pending.size() + length > capacity) {
+            write(pending);
+            pending.resize(0);
+        }
+    }
+
     void takeRow()
     {
-        if (count > 0)
-            pending.append(row->d->store.records);
-        if (pending.size() >= (1 << 20)) {
-            write(pending);
-            pending.clear();
-        }
+        if (!inTable)
+            return;
+        inTable = false;
+        makeRoom();
+        pending.append(row->d->store.records);
     }
 };
 
@@ -62,6 +79,9 @@ DbfWriter::DbfWriter(const QString &path, const TableDef &def) : d(std::make_uni
     auto impl = Table::Impl::inMemory(path, fields);
     impl->indexFields();
     d->row.reset(new Table(std::move(impl)));
+    const int length = d->row->d->store.recordLength;
+    d->capacity = std::max<qsizetype>(qsizetype(1) << 20, length) / length * length;
+    d->pending.reserve(d->capacity);
 }
 
 DbfWriter::~DbfWriter()
@@ -80,8 +100,25 @@ Table &DbfWriter::appendBlank()
     t.store.count = t.store.live = t.store.fileCount = 1;
     t.current = 1;
     t.atEof = t.atBof = false;
+    d->inTable = true;
     ++d->count;
     return *d->row;
+}
+
+RecordBytes &DbfWriter::appendRecord()
+{
+    d->takeRow();
+    d->makeRoom();
+    const Table::Impl &t = *d->row->d;
+    const qsizetype at = d->pending.size();
+    d->pending.resize(at + t.store.recordLength);
+    char *bytes = d->pending.data() + at;
+    std::memset(bytes, ' ', size_t(t.store.recordLength));
+    if (!d->record.m_layout)
+        d->record = RecordBytes(&t.layout, t.serial, t.tableName(), t.text, bytes);
+    d->record.m_data = bytes;
+    ++d->count;
+    return d->record;
 }
 
 FieldRef DbfWriter::ref(QStringView name) const
@@ -97,9 +134,9 @@ int DbfWriter::count() const
 void DbfWriter::commit()
 {
     d->takeRow();
-    d->pending.append(Dbf::EndOfFile);
     d->write(d->pending);
     d->pending.clear();
+    d->write(QByteArray(1, Dbf::EndOfFile));
     Dbf::putDateAndCount(d->head.data() + 1, quint32(d->count));
     if (!d->out.seek(0))
         throw d->failure(u"磁碟已滿或無法寫入"_s);

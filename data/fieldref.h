@@ -4,6 +4,13 @@
 
 namespace dorvane {
 
+class FieldRef;
+class RecordLayout;
+// The table layer's own: a handle on field fi of a layout for the table object (or writer) of
+// the serial, and the refusal of a handle that is not one of a table's.
+FieldRef makeFieldRef(const RecordLayout &layout, int fi, quint64 serial, const QString &table);
+[[noreturn]] void refuseField(const FieldRef &f, const QString &table);
+
 // A field of one open table, looked up once by name (Table::ref). Reading and writing through
 // it skips the lookup, a number is read straight from the record's bytes and a text is decoded
 // only when it is asked for. A handle belongs to the table object it came from: used on another
@@ -26,6 +33,9 @@ private:
     friend class Table;
     friend class Row;
     friend class RowMatch;
+    friend class RecordBytes;
+    friend FieldRef makeFieldRef(const RecordLayout &, int, quint64, const QString &);
+    friend void refuseField(const FieldRef &, const QString &);
 
     quint64 m_serial = 0; // the table object's
     int m_index = -1;

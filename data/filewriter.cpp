@@ -143,6 +143,22 @@ void FileWriter::commit()
         fail(why);
 }
 
+bool FileWriter::write(QByteArrayView bytes, QString *reason)
+{
+    const QString why = tryWrite(bytes);
+    if (reason)
+        *reason = why;
+    return why.isEmpty();
+}
+
+bool FileWriter::commit(QString *reason)
+{
+    const QString why = tryCommit();
+    if (reason)
+        *reason = why;
+    return why.isEmpty();
+}
+
 bool FileWriter::commitIfFree(const QString &name)
 {
     if (!m_finished) {

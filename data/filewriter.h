@@ -40,6 +40,9 @@ public:
     void write(QByteArrayView bytes);
     // Flushes the temporary to disk and renames it over the target. Throws Error(WriteFailed).
     void commit();
+    // The same two, false and the reason alone ("磁碟已滿") instead of a throw.
+    bool write(QByteArrayView bytes, QString *reason);
+    bool commit(QString *reason);
     // The same, but puts the file at `name` (in the target's folder) only where no file has
     // that name: false, and the temporary kept, when one has. A workbook saved under a time
     // stamp takes the next free "-2", "-3" so.

@@ -45,30 +45,40 @@ void Table::Impl::checkIndex(int fi) const
                     u"資料表 %1 沒有第 %2 個欄位"_s.arg(tableName()).arg(fi + 1));
 }
 
-void Table::Impl::refuse(const FieldRef &f) const
+[[noreturn]] void refuseField(const FieldRef &f, const QString &table)
 {
     if (!f.isValid())
-        throw Error(Error::NoSuchField, u"資料表 %1 的欄位未指定"_s.arg(tableName()));
-    if (f.m_table != tableName())
-        throw Error(Error::NoSuchField, u"欄位 %1 屬於資料表 %2，不能用在資料表 %3"_s.arg(
-                                            f.m_name, f.m_table, tableName()));
+        throw Error(Error::NoSuchField, u"資料表 %1 的欄位未指定"_s.arg(table));
+    if (f.m_table != table)
+        throw Error(Error::NoSuchField,
+                    u"欄位 %1 屬於資料表 %2，不能用在資料表 %3"_s.arg(f.m_name, f.m_table, table));
     throw Error(Error::NoSuchField,
                 u"欄位 %1 取自資料表 %2 的另一次開啟，請在這次開啟的資料表上重新取得"_s.arg(
-                    f.m_name, tableName()));
+                    f.m_name, table));
 }
 
-FieldRef Table::Impl::makeRef(int fi) const
+FieldRef makeFieldRef(const RecordLayout &layout, int fi, quint64 serial, const QString &table)
 {
     FieldRef f;
     f.m_serial = serial;
     f.m_index = fi;
     f.m_offset = layout.offset(fi);
-    f.m_width = field(fi).width;
-    f.m_decimals = field(fi).decimals;
-    f.m_type = field(fi).type;
-    f.m_name = field(fi).name;
-    f.m_table = tableName();
+    f.m_width = layout.field(fi).width;
+    f.m_decimals = layout.field(fi).decimals;
+    f.m_type = layout.field(fi).type;
+    f.m_name = layout.field(fi).name;
+    f.m_table = table;
     return f;
+}
+
+void Table::Impl::refuse(const FieldRef &f) const
+{
+    refuseField(f, tableName());
+}
+
+FieldRef Table::Impl::makeRef(int fi) const
+{
+    return makeFieldRef(layout, fi, serial, tableName());
 }
 
 void Table::Impl::indexFields()
@@ -439,6 +449,21 @@ void Table::setValue(const FieldRef &field, const QVariant &value)
     d->putField(r, fi, d->text.valueBytes(d->field(fi), value));
 }
 
+RecordBytes Table::newRecord() const
+{
+    return RecordBytes(&d->layout, d->serial, d->tableName(), d->text);
+}
+
+void Table::setFrom(const FieldRef &field, const RecordBytes &record)
+{
+    const int fi = d->fieldOf(field);
+    const int r = d->currentRecord();
+    if (record.m_serial != d->serial)
+        throw Error(Error::NoSuchField, u"這筆記錄不是資料表 %1 的記錄，不能寫入其欄位 %2"_s.arg(
+                                            d->tableName(), field.m_name));
+    d->putField(r, fi, record.bytes(field));
+}
+
 QVariant Table::valueAt(int recno, int fieldIndex) const
 {
     d->checkRecord(recno);
@@ -451,6 +476,13 @@ void Table::setValueAt(int recno, int fieldIndex, const QVariant &value)
     d->checkRecord(recno);
     d->checkIndex(fieldIndex);
     d->putField(recno, fieldIndex, d->text.valueBytes(d->field(fieldIndex), value));
+}
+
+void Table::setValueAt(int recno, const FieldRef &field, const QVariant &value)
+{
+    const int fi = d->fieldOf(field);
+    d->checkRecord(recno);
+    d->putField(recno, fi, d->text.valueBytes(d->field(fi), value));
 }
 
 bool Table::isDeleted(int recno) const

@@ -2,6 +2,7 @@
 
 #include "data/error.h"
 #include "data/fieldref.h"
+#include "data/recordbytes.h"
 #include "data/schema.h"
 
 #include <QDate>
@@ -179,16 +180,28 @@ public:
     void setBlank(const FieldRef &field);
     void setValue(const FieldRef &field, const QVariant &value);
 
+    // A blank record of this table's layout, apart from the table, filled through this table's
+    // handles; setFrom() then puts its fields into the current row. Bulk work converts a row of
+    // another table into one, and writes nothing until the whole source has been converted.
+    RecordBytes newRecord() const;
+    // The current row's field set to the record's bytes of that field (a record of this table,
+    // see newRecord), as a setter of its value would set it.
+    void setFrom(const FieldRef &field, const RecordBytes &record);
+
     // Any record by number (deleted ones included: callers have a record number only of a
     // visible row).
     Row rowAt(int recno) const { return Row(this, recno); }
     QVariant valueAt(int recno, int fieldIndex) const;
     void setValueAt(int recno, int fieldIndex, const QVariant &value);
+    void setValueAt(int recno, const FieldRef &field, const QVariant &value);
     bool isDeleted(int recno) const;
 
     // Rows
     void appendBlank(); // a blank row at the end that becomes current
-    void deleteRow();   // marks the current row; the pointer stays on it until moved
+    // Room for so many rows more, so that appending them never moves the rows held (a move
+    // holds them twice for a moment): bulk work that may append many says so first.
+    void reserve(int moreRows);
+    void deleteRow(); // marks the current row; the pointer stays on it until moved
     int deleteWhere(const RowFilter &condition); // visible rows meeting it; returns the count
     // Marks records by number, rows a filter hides included, without moving the current row;
     // records already marked are passed over. Returns how many were marked.
@@ -199,11 +212,11 @@ public:
     // Copies of the visible rows in the active order. A new file is written beside the target
     // and renamed into place.
     void copyToDbf(const QString &path, const QStringList &fields = {}) const;
-    // With a new definition: for each visible row a blank row is appended to the new table
-    // (current there) and fill sets its fields from the source row; a row fill marks deleted is
-    // left out of the file.
+    // With a new definition: for each visible row fill sets a blank record of the new file from
+    // the source row, straight in the file's buffer (as a DbfWriter writes it); handles from
+    // the record (RecordBytes::ref) are good for every record of the copy.
     void copyToDbf(const QString &path, const TableDef &def,
-                   const std::function<void(const Row &, Table &)> &fill) const;
+                   const std::function<void(const Row &, RecordBytes &)> &fill) const;
     // Each row one line (CRLF), every field at its full width, no separators; numbers
     // right-aligned, dates as stored (YYYYMMDD or blanks), logicals T/F. Text in code page 950.
     void copyToText(const QString &path) const;
@@ -224,12 +237,29 @@ Q_SIGNALS:
 
 private:
     friend class WriteBatch;
+    friend class TagsDeferred;
     friend class Row;
     friend class RowMatch;
     friend class DbfWriter;
     struct Impl;
     explicit Table(std::unique_ptr<Impl> impl);
     std::unique_ptr<Impl> d;
+};
+
+// Leaves a table's orders alone while bulk work appends and changes many rows, and builds them
+// afresh once when it ends; anything that reads an order in between (a seek, a walk, a select)
+// builds them first. For work on so many rows that one sort costs less than keeping every
+// order up to date row by row.
+class TagsDeferred
+{
+public:
+    explicit TagsDeferred(Table &table);
+    ~TagsDeferred();
+    TagsDeferred(const TagsDeferred &) = delete;
+    TagsDeferred &operator=(const TagsDeferred &) = delete;
+
+private:
+    Table &m_table;
 };
 
 // Defers write-through of one table while bulk work runs: each changed record is written when
@@ -264,7 +294,10 @@ public:
     // A blank row, current in the table returned, whose fields are set as in any table (setStr,
     // setNum, ...); the row before it is written out.
     Table &appendBlank();
-    // A handle on a field of the rows appended, good for every row of this writer.
+    // A blank row as bytes in the file's buffer, set through handles (ref) with no table in
+    // between; good until the next row is appended. The fastest way to write many rows.
+    RecordBytes &appendRecord();
+    // A handle on a field of the rows appended, good for every row of this writer (both ways).
     FieldRef ref(QStringView name) const;
     int count() const; // rows appended
     void commit();     // throws Error(WriteFailed); the target is left as it was then

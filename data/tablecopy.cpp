@@ -3,8 +3,11 @@
 #include "data/big5.h"
 #include "data/dbfformat.h"
 #include "data/error.h"
+#include "data/filewriter.h"
 
 #include <QSaveFile>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -61,9 +64,17 @@ void Table::copyToDbf(const QString &path, const QStringList &fields) const
         length += d->field(fi).width;
     }
     const QList<int> rows = select();
+    // Written as it is made, a block at a time: a copy of a large table is never held whole.
+    FileWriter out(path, u"檔案"_s);
+    out.write(Dbf::header(defs, quint32(rows.size())));
+    const qsizetype block = std::max<qsizetype>(qsizetype(1) << 20, length) / length * length;
     QByteArray body;
-    body.reserve(qsizetype(rows.size()) * length);
+    body.reserve(block + 1);
     for (int r : rows) {
+        if (body.size() + length > block) {
+            out.write(body);
+            body.resize(0);
+        }
         body.append(Dbf::Live);
         for (int fi : chosen) {
             if (d->text.isBig5() || d->field(fi).type != 'C') {
@@ -76,35 +87,22 @@ void Table::copyToDbf(const QString &path, const QStringList &fields) const
             }
         }
     }
-    writeWhole(path, Dbf::header(defs, quint32(rows.size())), body, true);
+    body.append(Dbf::EndOfFile);
+    out.write(body);
+    out.commit();
     Dbf::removeCpg(path);
 }
 
 void Table::copyToDbf(const QString &path, const TableDef &def,
-                      const std::function<void(const Row &, Table &)> &fill) const
+                      const std::function<void(const Row &, RecordBytes &)> &fill) const
 {
-    const QList<FieldDef> fields = checkedFields(path, def);
+    checkedFields(path, def);
     d->checkTarget(path);
     d->leave();
-    auto impl = Impl::inMemory(path, fields);
-    for (const TagDef &t : def.tags)
-        impl->tags.push_back(TagIndex::make(t, impl->layout, impl->tableName()));
-    impl->indexFields();
-    Table target(std::move(impl));
-    for (int r : select()) {
-        target.appendBlank();
-        fill(Row(this, r), target);
-    }
-    QByteArray body;
-    int n = 0;
-    for (int r = 1; r <= target.d->store.count; ++r) {
-        if (!target.d->deleted(r)) {
-            body.append(target.d->rec(r), target.d->store.recordLength);
-            ++n;
-        }
-    }
-    writeWhole(path, Dbf::header(fields, quint32(n)), body, true);
-    Dbf::removeCpg(path);
+    DbfWriter out(path, def);
+    for (int r : select())
+        fill(Row(this, r), out.appendRecord());
+    out.commit();
 }
 
 void Table::copyToText(const QString &path) const

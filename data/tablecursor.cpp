@@ -135,7 +135,7 @@ bool Table::previous()
 
 bool Table::go(int recno)
 {
-    d->leave();
+    d->leaveRow();
     if (!d->visible(recno))
         return false;
     d->current = recno;

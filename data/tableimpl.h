@@ -45,6 +45,10 @@ struct Table::Impl
     // back once, when the pointer leaves it or anything reads a tag, instead of on every field.
     int detached = 0;
     std::vector<char> detachedFrom; // per tag: the detached record is out of it
+    // Under TagsDeferred no change touches a tag; the first read of one, or the end, builds
+    // them all afresh.
+    int tagsDeferred = 0;
+    bool tagsStale = false;
 
     // ---- records and fields
 
@@ -142,7 +146,9 @@ struct Table::Impl
     void detach(int r, const QList<int> &tagList);
     // Puts a detached record back into its tags; every reader of a tag calls it first.
     void attach() const;
-    void putField(int r, int fi, const QByteArray &value);
+    // Leaving the current row for another by number or for a new one, which reads no tag.
+    void leaveRow();
+    void putField(int r, int fi, QByteArrayView value);
     // The file replaced by these records, the tags built afresh.
     void rewrite(const QByteArray &newRecords, int newCount);
 

@@ -25,6 +25,14 @@ void Table::Impl::leave()
         store.flushUnsaved();
 }
 
+void Table::Impl::leaveRow()
+{
+    if (!tagsStale)
+        attach();
+    if (batchDepth > 0 && !store.unsaved.empty())
+        store.flushUnsaved();
+}
+
 void Table::Impl::detach(int r, const QList<int> &tagList)
 {
     if (detached && detached != r)
@@ -41,9 +49,19 @@ void Table::Impl::detach(int r, const QList<int> &tagList)
 
 void Table::Impl::attach() const
 {
+    Impl *self = const_cast<Impl *>(this);
+    if (tagsStale) {
+        self->tagsStale = false;
+        self->detached = 0;
+        self->detachedFrom.assign(tags.size(), 0);
+        // The old orders go first: they are no use, and the sort needs room.
+        for (TagIndex &t : self->tags)
+            std::vector<std::vector<int>>().swap(t.chunks);
+        self->buildAllTags();
+        return;
+    }
     if (!detached)
         return;
-    Impl *self = const_cast<Impl *>(this);
     const int r = detached;
     self->detached = 0;
     for (size_t ti = 0; ti < detachedFrom.size(); ++ti) {
@@ -55,7 +73,7 @@ void Table::Impl::attach() const
     }
 }
 
-void Table::Impl::putField(int r, int fi, const QByteArray &value)
+void Table::Impl::putField(int r, int fi, QByteArrayView value)
 {
     store.checkWritable();
     char *p = store.recData(r) + layout.offset(fi);
@@ -66,7 +84,11 @@ void Table::Impl::putField(int r, int fi, const QByteArray &value)
             store.flushUnsaved();
         return;
     }
-    const bool keyed = !deleted(r) && !tagsOfField[fi].isEmpty();
+    bool keyed = !deleted(r) && !tagsOfField[fi].isEmpty();
+    if (keyed && tagsDeferred > 0) {
+        tagsStale = true;
+        keyed = false;
+    }
     if (keyed)
         detach(r, tagsOfField[fi]);
     std::memcpy(p, value.constData(), size_t(w));
@@ -91,11 +113,13 @@ void Table::Impl::rewrite(const QByteArray &newRecords, int newCount)
 void Table::appendBlank()
 {
     d->store.checkWritable();
-    d->leave();
+    d->leaveRow();
     d->store.records.append(QByteArray(d->store.recordLength, ' '));
     const int r = ++d->store.count;
     ++d->store.live;
-    if (d->batchDepth > 0 && !d->tags.empty()) {
+    if (d->tagsDeferred > 0) {
+        d->tagsStale = !d->tags.empty();
+    } else if (d->batchDepth > 0 && !d->tags.empty()) {
         // Its fields are about to be set: it joins the tags once they are.
         d->detachedFrom.assign(d->tags.size(), 1);
         d->detached = r;
@@ -113,6 +137,12 @@ void Table::appendBlank()
         throw;
     }
     Q_EMIT rowsChanged();
+}
+
+void Table::reserve(int moreRows)
+{
+    if (moreRows > 0)
+        d->store.records.reserve(qsizetype(d->store.count + moreRows) * d->store.recordLength);
 }
 
 void Table::deleteRow()
@@ -221,6 +251,18 @@ void Table::pack()
     d->rewrite(kept, d->store.live);
     top();
     Q_EMIT rowsChanged();
+}
+
+TagsDeferred::TagsDeferred(Table &table) : m_table(table)
+{
+    m_table.d->attach();
+    ++m_table.d->tagsDeferred;
+}
+
+TagsDeferred::~TagsDeferred()
+{
+    if (--m_table.d->tagsDeferred == 0)
+        m_table.d->attach(); // the orders built afresh when anything changed them
 }
 
 WriteBatch::WriteBatch(Table &table) : m_table(table)

@@ -36,9 +36,9 @@ int lowerDivisionCodes(Database &db)
     // screens hear of it once, afterwards.
     const EveryRow all(t);
     BulkChange bulk(u"部別代碼轉碼"_s, {&t});
-    const int field = t.fieldIndex(u"p_cor");
+    const FieldRef field = t.ref(u"p_cor");
     for (int recno : t.select()) {
-        const QString code = t.rowAt(recno).str(u"p_cor");
+        const QString code = t.rowAt(recno).str(field);
         const QString lowered = lowerDivision(code);
         if (lowered == code)
             continue;

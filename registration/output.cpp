@@ -27,7 +27,9 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 using namespace Qt::StringLiterals;
 
@@ -66,22 +68,160 @@ private:
     QHash<QString, QString> m_schools, m_depts, m_kinds;
 };
 
-void setText(Table &t, QStringView field, const QString &text)
+// Values worked out from a few raw bytes of a record, by those bytes: an export of many
+// candidates meets the same few schools, trades, grades and scores over and over, and each is
+// worked out once. A lookup hashes the record's own bytes and copies nothing.
+template <class Value> class BytesCache
 {
-    const FieldDef &def = t.field(field);
-    if (def.type == 'N')
-        t.setNum(field, text.trimmed().toDouble());
-    else
-        t.setStr(field, text);
+public:
+    template <class Make> const Value &get(QByteArrayView key, Make make)
+    {
+        const QByteArray probe = QByteArray::fromRawData(key.data(), key.size());
+        auto it = m_map.constFind(probe);
+        if (it == m_map.constEnd())
+            it = m_map.insert(QByteArray(key.data(), key.size()), make());
+        return *it;
+    }
+
+private:
+    QHash<QByteArray, Value> m_map;
+};
+
+// The text a table's field reads as, into a field of another file: the source's bytes as they
+// are when both are Big5 (decoding and encoding again changes only a character with two codes,
+// which recode() changes too), else through the text. A character that cannot be written
+// throws as setStr() throws.
+void copyText(RecordBytes &out, const FieldRef &to, const Row &row, const FieldRef &from, bool big5)
+{
+    if (big5) {
+        QByteArrayView b = row.bytes(from);
+        while (!b.isEmpty() && (b.back() == ' ' || b.back() == '\0'))
+            b.chop(1);
+        char buffer[512];
+        const qsizetype n = Big5::recode(b, buffer);
+        if (n >= 0) {
+            out.setBig5(to, QByteArrayView(buffer, n));
+            return;
+        }
+    }
+    out.setStr(to, row.str(from));
 }
 
-void setCount(Table &t, QStringView field, double value)
+// A text into a field of the file: a text field takes its Big5 bytes (encoded once per key), a
+// number field the number the text spells.
+template <class Make>
+void putText(RecordBytes &out, const FieldRef &to, BytesCache<QByteArray> &cache,
+             QByteArrayView key, Make text)
 {
-    const FieldDef &def = t.field(field);
-    if (def.type == 'N')
-        t.setNum(field, value);
+    if (to.type() == 'N')
+        out.setNum(to, text().trimmed().toDouble());
     else
-        t.setStr(field, QString::number(value, 'f', 0).rightJustified(def.width, u' '));
+        out.setBig5(to, cache.get(key, [&] { return Big5::encode(text()); }));
+}
+
+// The candidate's fields the HOMEPAGE file is made from, and the file's own, looked up once.
+struct HomepageFields
+{
+    HomepageFields(const Table &c, const DbfWriter &h)
+        : regno(c.ref(u"regno")), p_name(c.ref(u"p_name")), p_id(c.ref(u"p_id")),
+          p_bdate(c.ref(u"p_bdate")), p_schno(c.ref(u"p_schno")), p_deptno(c.ref(u"p_deptno")),
+          p_deptname(c.ref(u"p_deptname")), p_grade(c.ref(u"p_grade")), p_class(c.ref(u"p_class")),
+          p_kindno(c.ref(u"p_kindno")), p_sco1(c.ref(u"p_sco1")), p_sco2(c.ref(u"p_sco2")),
+          p_sco(c.ref(u"p_sco")), clano(c.ref(u"clano")), setno(c.ref(u"setno")),
+          h_regno(h.ref(u"regno")), h_name(h.ref(u"p_name")), h_id(h.ref(u"p_id")),
+          h_yy(h.ref(u"p_yy")), h_mm(h.ref(u"p_mm")), h_dd(h.ref(u"p_dd")),
+          h_schname(h.ref(u"p_schname")), h_kindname(h.ref(u"p_kindname")),
+          h_sco1(h.ref(u"p_sco1")), h_sco2(h.ref(u"p_sco2")), h_sco(h.ref(u"p_sco")),
+          h_clano(h.ref(u"clano")), h_setno(h.ref(u"setno"))
+    {
+    }
+    FieldRef regno, p_name, p_id, p_bdate, p_schno, p_deptno, p_deptname, p_grade, p_class,
+        p_kindno, p_sco1, p_sco2, p_sco, clano, setno;
+    FieldRef h_regno, h_name, h_id, h_yy, h_mm, h_dd, h_schname, h_kindname, h_sco1, h_sco2, h_sco,
+        h_clano, h_setno;
+};
+
+// Writes the HOMEPAGE file, one record per candidate in the table's order, straight into the
+// file's buffer. Returns the rows written.
+int writeHomepage(Database &db, const Table &studata1, const QString &path, const TableDef &def,
+                  int candidates, const Progress &progress)
+{
+    // Written beside the target and renamed into place, so a failure never leaves a
+    // half-written file under the published name.
+    DbfWriter out(path, def);
+    const HomepageFields f(studata1, out);
+    const bool big5 = studata1.codePage() == "windows-950";
+    NameCache names(db);
+    BytesCache<QByteArray> years, months, days, schools, depts, deptNames, grades, classes, kinds,
+        written, practical, judgements, setnos;
+    BytesCache<bool> noDept;
+    QByteArray schname;
+    schname.reserve(256);
+    char key[16];
+    // A score's words depend on the admission number's test type (its first character).
+    const auto scoreKey = [&key](char type, QByteArrayView score) {
+        const qsizetype n = std::min<qsizetype>(score.size(), sizeof key - 1);
+        key[0] = type;
+        std::memcpy(key + 1, score.data(), size_t(n));
+        return QByteArrayView(key, n + 1);
+    };
+
+    int count = 0;
+    for (int recno : studata1.select()) {
+        RecordBytes &h = out.appendRecord();
+        const Row c = studata1.rowAt(recno);
+        copyText(h, f.h_regno, c, f.regno, big5);
+        copyText(h, f.h_name, c, f.p_name, big5);
+        copyText(h, f.h_id, c, f.p_id, big5);
+        const QByteArrayView birth = c.bytes(f.p_bdate);
+        putText(h, f.h_yy, years, birth, [&] { return homepageYear(c.date(f.p_bdate)); });
+        putText(h, f.h_mm, months, birth, [&] { return homepageMonth(c.date(f.p_bdate)); });
+        putText(h, f.h_dd, days, birth, [&] { return homepageDay(c.date(f.p_bdate)); });
+
+        // School, department, grade in words and class, encoded part by part (Big5 text
+        // encodes piece by piece as it does whole) and cut to the field as a whole.
+        const auto encoded = [](const QString &text) { return Big5::encode(text); };
+        schname.resize(0);
+        schname += schools.get(c.bytes(f.p_schno),
+                               [&] { return encoded(names.school(c.str(f.p_schno))); });
+        // A blank department code is no code at all: the name typed in stands for it, as in
+        // every other class text of the program.
+        if (noDept.get(c.bytes(f.p_deptno), [&] { return c.str(f.p_deptno).trimmed().isEmpty(); }))
+            schname += deptNames.get(c.bytes(f.p_deptname),
+                                     [&] { return encoded(c.str(f.p_deptname).trimmed()); });
+        else
+            schname += depts.get(c.bytes(f.p_deptno),
+                                 [&] { return encoded(names.dept(c.str(f.p_deptno))); });
+        schname +=
+            grades.get(c.bytes(f.p_grade), [&] { return encoded(NTCONVERT1(c.num(f.p_grade))); });
+        schname +=
+            classes.get(c.bytes(f.p_class), [&] { return encoded(c.str(f.p_class).trimmed()); });
+        h.setBig5(f.h_schname, schname);
+        putText(h, f.h_kindname, kinds, c.bytes(f.p_kindno),
+                [&] { return names.kind(c.str(f.p_kindno)); });
+
+        const QByteArrayView regno = c.bytes(f.regno);
+        const char type = regno.isEmpty() ? ' ' : regno.front();
+        putText(h, f.h_sco1, written, scoreKey(type, c.bytes(f.p_sco1)),
+                [&] { return homepageWritten(c.str(f.regno), c.num(f.p_sco1)); });
+        putText(h, f.h_sco2, practical, scoreKey(type, c.bytes(f.p_sco2)),
+                [&] { return homepagePractical(c.str(f.regno), c.integer(f.p_sco2)); });
+        putText(h, f.h_sco, judgements, c.bytes(f.p_sco),
+                [&] { return homepageJudgement(c.integer(f.p_sco)); });
+        copyText(h, f.h_clano, c, f.clano, big5);
+        if (f.h_setno.type() == 'N')
+            h.setNum(f.h_setno, c.num(f.setno));
+        else
+            putText(h, f.h_setno, setnos, c.bytes(f.setno), [&] {
+                return QString::number(c.num(f.setno), 'f', 0)
+                    .rightJustified(f.h_setno.width(), u' ');
+            });
+        ++count;
+        if (progress && count % 2000 == 0)
+            progress(count, candidates, {});
+    }
+    out.commit();
+    return count;
 }
 
 } // namespace
@@ -161,37 +301,7 @@ QString exportCandidateFile(Database &db, Desktop &desktop, Table &studata1,
         const TableDef *def = findTableDef(u"homepage"_s);
         if (!def)
             throw Error(Error::Other, u"找不到 homepage 資料表的結構"_s);
-        NameCache names(db);
-        int done = 0;
-        count = 0;
-        // The table layer writes the copy beside the target and renames it into place, so a
-        // failure never leaves a half-written file under the published name.
-        studata1.copyToDbf(path, *def, [&](const Row &c, Table &h) {
-            const QString regno = c.str(u"regno");
-            const QDate birth = c.date(u"p_bdate");
-            h.setStr(u"regno", regno);
-            h.setStr(u"p_name", c.str(u"p_name"));
-            h.setStr(u"p_id", c.str(u"p_id"));
-            setText(h, u"p_yy", homepageYear(birth));
-            setText(h, u"p_mm", homepageMonth(birth));
-            setText(h, u"p_dd", homepageDay(birth));
-            // A blank department code is no code at all: the name typed in stands for it, as
-            // in every other class text of the program.
-            const QString deptNo = c.str(u"p_deptno");
-            const QString dept =
-                deptNo.trimmed().isEmpty() ? c.str(u"p_deptname").trimmed() : names.dept(deptNo);
-            h.setStr(u"p_schname", names.school(c.str(u"p_schno")) + dept +
-                                       NTCONVERT1(c.num(u"p_grade")) + c.str(u"p_class").trimmed());
-            h.setStr(u"p_kindname", names.kind(c.str(u"p_kindno")));
-            h.setStr(u"p_sco1", homepageWritten(regno, c.num(u"p_sco1")));
-            h.setStr(u"p_sco2", homepagePractical(regno, c.integer(u"p_sco2")));
-            h.setStr(u"p_sco", homepageJudgement(c.integer(u"p_sco")));
-            h.setStr(u"clano", c.str(u"clano"));
-            setCount(h, u"setno", c.num(u"setno"));
-            ++count;
-            if (progress && ++done % 2000 == 0)
-                progress(done, candidates, {});
-        });
+        count = writeHomepage(db, studata1, path, *def, candidates, progress);
         break;
     }
     }

@@ -19,11 +19,6 @@ namespace dorvane::registration {
 namespace {
 
 // Writes one field of a record with the table's own conversion of the value.
-void put(Table &t, int recno, const QString &field, const QVariant &value)
-{
-    t.setValueAt(recno, t.fieldIndex(field), value);
-}
-
 void goBack(Table &t, int recno)
 {
     if (recno <= 0 || !t.go(recno))
@@ -82,8 +77,9 @@ QString zipFromAddress(Database &db, const QString &address)
     auto spelledOneWay = [](QString text) { return text.replace(u'台', u'臺'); };
     const QString spelledPlace = spelledOneWay(place);
     auto zip = db.open(u"zip"_s);
+    const FieldRef name = zip->ref(u"zip_name");
     const QList<int> rows = zip->select(
-        [&](const Row &r) { return spelledOneWay(r.str(u"zip_name")).contains(spelledPlace); });
+        [&](const Row &r) { return spelledOneWay(r.str(name)).contains(spelledPlace); });
     // The district names repeat between counties (中正區, 大安區, 東區 ...): an area whose whole
     // name is in the address wins, so 臺北市大安區 is not given 臺中市大安區's code. Otherwise
     // the first in name order (equal names keep the table's order).
@@ -93,8 +89,8 @@ QString zipFromAddress(Database &db, const QString &address)
     QByteArray bestKey;
     for (int recno : rows) {
         const Row r = zip->rowAt(recno);
-        const QByteArray key = Big5::encode(r.padded(u"zip_name"));
-        const bool whole = spelled.contains(spelledOneWay(r.str(u"zip_name")));
+        const QByteArray key = Big5::encode(r.padded(name));
+        const bool whole = spelled.contains(spelledOneWay(r.str(name)));
         if (best == 0 || (whole && !bestWhole) || (whole == bestWhole && key < bestKey)) {
             best = recno;
             bestWhole = whole;
@@ -110,8 +106,9 @@ QString addressFromZip(Database &db, const QString &zipCode)
     if (code.isEmpty())
         return {};
     auto zip = db.open(u"zip"_s);
+    const FieldRef zipNo = zip->ref(u"zip_no");
     const QList<int> rows =
-        zip->select([&code](const Row &r) { return r.str(u"zip_no").trimmed() == code; });
+        zip->select([&](const Row &r) { return r.str(zipNo).trimmed() == code; });
     return rows.isEmpty() ? QString() : zip->rowAt(rows.first()).str(u"zip_name");
 }
 
@@ -147,9 +144,9 @@ bool clearAllDeptCodes(Desktop &desktop, Table &stu)
     int count = 0;
     {
         BulkChange bulk(u"清除科別代碼"_s, {&stu});
-        const int field = stu.fieldIndex(u"p_deptno");
+        const FieldRef field = stu.ref(u"p_deptno");
         for (int recno : stu.select()) {
-            if (!stu.rowAt(recno).isBlank(u"p_deptno")) {
+            if (!stu.rowAt(recno).isBlank(field)) {
                 stu.setValueAt(recno, field, QString());
                 ++count;
             }
@@ -168,9 +165,9 @@ bool clearAllMarks(Desktop &desktop, Table &stu)
     int count = 0;
     {
         BulkChange bulk(u"消除記號"_s, {&stu});
-        const int field = stu.fieldIndex(u"mark");
+        const FieldRef field = stu.ref(u"mark");
         for (int recno : stu.select()) {
-            if (!stu.rowAt(recno).isBlank(u"mark")) {
+            if (!stu.rowAt(recno).isBlank(field)) {
                 stu.setValueAt(recno, field, QString());
                 ++count;
             }
@@ -188,12 +185,13 @@ void tidyTelephones(Desktop &desktop, Table &stu)
     int count = 0;
     {
         BulkChange bulk(u"電話整理"_s, {&stu});
+        const FieldRef field = stu.ref(u"p_tel");
         for (int recno : stu.select()) {
-            const QString tel = stu.rowAt(recno).str(u"p_tel");
+            const QString tel = stu.rowAt(recno).str(field);
             QString tidy = tel;
             tidy.remove(u'(').remove(u')').remove(u'-');
             if (tidy != tel) {
-                put(stu, recno, u"p_tel"_s, tidy);
+                stu.setValueAt(recno, field, tidy);
                 ++count;
             }
         }
@@ -208,12 +206,13 @@ void removeNameBlanks(Desktop &desktop, Table &stu)
     int count = 0;
     {
         BulkChange bulk(u"消除姓名空白"_s, {&stu});
+        const FieldRef field = stu.ref(u"p_name");
         for (int recno : stu.select()) {
-            const QString trimmed = stu.rowAt(recno).str(u"p_name").trimmed();
+            const QString trimmed = stu.rowAt(recno).str(field).trimmed();
             QString packed = trimmed;
             packed.remove(u' ');
             if (packed != trimmed) {
-                put(stu, recno, u"p_name"_s, packed);
+                stu.setValueAt(recno, field, packed);
                 ++count;
             }
         }

@@ -38,9 +38,11 @@ QList<School> schoolsInCodeOrder(Database &db)
 {
     QList<School> list;
     std::shared_ptr<Table> schno = db.open(u"schno"_s);
+    const FieldRef code = schno->ref(u"no");
+    const FieldRef name = schno->ref(u"name");
     for (int recno : schno->select()) {
         const Row r = schno->rowAt(recno);
-        list << School{r.str(u"no"), r.str(u"name")};
+        list << School{r.str(code), r.str(name)};
     }
     // Sorted here rather than by changing the shared table's order under the candidate screen.
     std::stable_sort(list.begin(), list.end(),

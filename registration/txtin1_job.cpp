@@ -15,8 +15,11 @@
 #include <QRegularExpression>
 #include <QVariant>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <optional>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -104,16 +107,6 @@ struct Value
     QString text;
     std::optional<double> number;
     QDate date;
-};
-
-struct Pending
-{
-    QString key; // p_idkd key: ID padded to 10, trade padded to 2
-    QString id;
-    QString kind;
-    QList<Value> values; // in writing order, p_deptname marked by deptNameAt
-    int fillAfter = -1;  // index into values after which an empty p_deptname is looked up
-    QString deptNo;      // the written p_deptno, padded, for the department-name lookup
 };
 
 class Converter
@@ -274,29 +267,317 @@ private:
     QHash<QString, Column> m_columns;
 };
 
-// The table layer leaves a field alone when its bytes do not change, so an update that
-// brings the same values costs no tag work.
-void write(Table &t, const Value &v)
+// A value the long way round, into the record the row is converted into.
+void put(RecordBytes &rec, const FieldRef &to, const Value &v)
 {
-    const QString &name = t.fields().at(v.target).name;
     switch (v.type) {
     case 'N':
         if (v.number)
-            t.setNum(name, *v.number);
+            rec.setNum(to, *v.number);
         else
-            t.setBlank(name);
+            rec.setBlank(to);
         break;
     case 'D':
         if (v.date.isValid())
-            t.setDate(name, v.date);
+            rec.setDate(to, v.date);
         else
-            t.setBlank(name);
+            rec.setBlank(to);
         break;
     default:
-        t.setStr(name, v.text);
+        rec.setStr(to, v.text);
         break;
     }
 }
+
+bool allSpaces(QByteArrayView b)
+{
+    for (char c : b)
+        if (c != ' ')
+            return false;
+    return true;
+}
+
+// Blanks, an optional minus, digits with at most one point, blanks: a number every reader takes
+// the same way. Anything else goes the long way, where it is refused with its reason.
+bool plainNumber(QByteArrayView b)
+{
+    qsizetype i = 0;
+    const qsizetype n = b.size();
+    while (i < n && b[i] == ' ')
+        ++i;
+    if (i < n && b[i] == '-')
+        ++i;
+    int digits = 0;
+    bool point = false;
+    for (; i < n && b[i] != ' '; ++i) {
+        if (b[i] >= '0' && b[i] <= '9')
+            ++digits;
+        else if (b[i] == '.' && !point)
+            point = true;
+        else
+            return false;
+    }
+    while (i < n && b[i] == ' ')
+        ++i;
+    return i == n && digits > 0 && digits <= 15;
+}
+
+// What one source column becomes in the candidate's field of the same name.
+enum class Conversion { Text, Id, Number, Date, Division };
+
+// One column of the import: the source's field and the candidate's, looked up once. Rows are
+// converted straight into the candidate's record bytes; a value the quick way cannot vouch for
+// (another code page, a text where a number belongs, an odd date) goes through the Converter,
+// which takes it exactly as before or refuses it with the row and the column.
+struct Column
+{
+    QString name;
+    Conversion how = Conversion::Text;
+    FieldRef from;    // the file's
+    FieldRef to;      // the candidate's
+    FieldDef def;     // the candidate's, for a number's width
+    double scale = 1; // a number is rounded to the candidate's decimals
+    // Below these a rounded number fits the candidate's width (numberFits, worked out once);
+    // 0 where only numberFits can tell.
+    double below = 0, belowNegative = 0;
+
+    bool fits(double v) const
+    {
+        if (v < 0)
+            return belowNegative > 0 ? -v < belowNegative : numberFits(v, def);
+        return below > 0 ? v < below : numberFits(v, def);
+    }
+    char sourceType = 'C';
+};
+
+class RowConverter
+{
+public:
+    RowConverter(const Table &source, Converter &slow)
+        : m_source(source), m_slow(slow), m_big5(source.codePage() == "windows-950"),
+          m_buffer(512, '\0')
+    {
+    }
+
+    // The column's value of the source row into rec; throws the refusal of a bad value.
+    void convert(const Column &c, int recno, RecordBytes &rec)
+    {
+        const Row row = m_source.rowAt(recno);
+        const QByteArrayView b = row.bytes(c.from);
+        switch (c.how) {
+        case Conversion::Text:
+        case Conversion::Id:
+            if (c.sourceType == 'C' && m_big5 && text(c, b, rec))
+                return;
+            break;
+        case Conversion::Number:
+            if (c.sourceType == 'N' || c.sourceType == 'F') {
+                if (allSpaces(b)) {
+                    rec.setBlank(c.to);
+                    return;
+                }
+                if (plainNumber(b)) {
+                    // Rounded as the field stores it; one that does not fit is refused below.
+                    const double v = std::round(row.num(c.from) * c.scale) / c.scale;
+                    if (c.fits(v)) {
+                        rec.setNum(c.to, v);
+                        return;
+                    }
+                }
+            }
+            break;
+        case Conversion::Date:
+            if (c.sourceType == 'D') {
+                if (allSpaces(b)) {
+                    rec.setBlank(c.to);
+                    return;
+                }
+                if (validDate(b)) {
+                    rec.setBytes(c.to, b);
+                    return;
+                }
+            }
+            break;
+        case Conversion::Division:
+            if ((c.sourceType == 'N' || c.sourceType == 'F') && plainNumber(b)) {
+                const long n = std::lround(row.num(c.from));
+                if (n >= 1 && n <= 26) {
+                    const char letter = char(n + 64);
+                    rec.setBig5(c.to, QByteArrayView(&letter, 1));
+                    return;
+                }
+            } else if (c.sourceType == 'C' && m_big5 && allSpaces(b)) {
+                rec.setBlank(c.to);
+                return;
+            } else if (c.sourceType == 'C' && m_big5 && isLetterCode(b)) {
+                rec.setBig5(c.to, b.first(1));
+                return;
+            }
+            break;
+        }
+        slow(c, recno, rec);
+    }
+
+    // Whether the converted ID names somebody (not blank), as the long way reads it.
+    bool identified(const Column &c, int recno, const RecordBytes &rec)
+    {
+        const QByteArrayView b = rec.bytes(c.to);
+        bool ascii = true;
+        for (char ch : b) {
+            if (quint8(ch) >= 0x80) {
+                ascii = false;
+                break;
+            }
+        }
+        if (ascii) {
+            for (char ch : b)
+                if (ch != ' ' && (ch < '\t' || ch > '\r'))
+                    return true;
+            return false;
+        }
+        return !m_slow.convert(recno, c.name).text.trimmed().isEmpty();
+    }
+
+private:
+    // A Big5 text taken over as its bytes: the characters decoding and encoding again would
+    // give, cut and padded as the field is. False when a character cannot be written (the
+    // long way names it) or an ID holds more than ASCII (capitals are a matter of the text).
+    bool text(const Column &c, QByteArrayView b, RecordBytes &rec)
+    {
+        while (!b.isEmpty() && (b.back() == ' ' || b.back() == '\0'))
+            b.chop(1);
+        if (2 * b.size() > m_buffer.size())
+            m_buffer.resize(2 * b.size());
+        char *out = m_buffer.data();
+        const qsizetype n = Big5::recode(b, out);
+        if (n < 0)
+            return false;
+        if (c.how == Conversion::Id) {
+            for (qsizetype i = 0; i < n; ++i) {
+                const char ch = out[i];
+                if (quint8(ch) >= 0x80)
+                    return false;
+                if (ch >= 'a' && ch <= 'z')
+                    out[i] = char(ch - 'a' + 'A');
+            }
+        }
+        rec.setBig5(c.to, QByteArrayView(out, n));
+        return true;
+    }
+
+    static bool validDate(QByteArrayView b)
+    {
+        if (b.size() != 8)
+            return false;
+        int parts[3] = {0, 0, 0};
+        static constexpr int ends[3] = {4, 6, 8};
+        int k = 0;
+        for (int i = 0; i < 8; ++i) {
+            if (b[i] < '0' || b[i] > '9')
+                return false;
+            if (i == ends[k])
+                ++k;
+            parts[k] = parts[k] * 10 + (b[i] - '0');
+        }
+        return parts[0] >= 1 && QDate(parts[0], parts[1], parts[2]).isValid();
+    }
+
+    // One letter (not a digit) and blanks after it: a division as the candidate keeps it.
+    static bool isLetterCode(QByteArrayView b)
+    {
+        if (b.isEmpty() || quint8(b[0]) >= 0x80 || b[0] == ' ' || (b[0] >= '0' && b[0] <= '9'))
+            return false;
+        return allSpaces(b.sliced(1));
+    }
+
+    void slow(const Column &c, int recno, RecordBytes &rec)
+    {
+        if (c.how == Conversion::Division) {
+            put(rec, c.to, m_slow.division(recno));
+            return;
+        }
+        Value v = m_slow.convert(recno, c.name);
+        // The candidate screen keeps IDs in capitals; a school's "a123456789" is the same person.
+        if (c.how == Conversion::Id)
+            v.text = v.text.toUpper();
+        put(rec, c.to, v);
+    }
+
+    const Table &m_source;
+    Converter &m_slow;
+    bool m_big5;
+    QByteArray m_buffer;
+};
+
+// The candidates by national ID and trade: for each key the lowest record that is not deleted,
+// the first of the key in the p_idkd order. Record numbers in slots addressed by a hash of the
+// key's bytes, read from the records themselves: a lookup touches a slot and the record it
+// names, where a search of the order reads a record at every step, out of the cache once the
+// table is large.
+class KeyIndex
+{
+public:
+    KeyIndex(const Table &table, const FieldRef &id, const FieldRef &kind, int more)
+        : m_table(table), m_id(id), m_kind(kind)
+    {
+        const QList<int> rows = table.select();
+        size_t size = 16;
+        while (size < 2 * (size_t(rows.size()) + size_t(std::max(more, 0))))
+            size *= 2;
+        m_slots.assign(size, 0);
+        for (int recno : rows)
+            add(recno);
+    }
+
+    // The record of the key (the ID's bytes, then the trade's), or 0.
+    int find(QByteArrayView key) const
+    {
+        for (size_t i = hash(key) & (m_slots.size() - 1);; i = (i + 1) & (m_slots.size() - 1)) {
+            const int recno = m_slots[i];
+            if (recno == 0 || equals(recno, key))
+                return recno;
+        }
+    }
+
+    // A candidate's key as its record holds it; the lowest record of a key stays.
+    void add(int recno)
+    {
+        const Row row = m_table.rowAt(recno);
+        char key[64];
+        const QByteArrayView id = row.bytes(m_id), kind = row.bytes(m_kind);
+        if (id.size() + kind.size() > qsizetype(sizeof key))
+            return;
+        std::memcpy(key, id.data(), size_t(id.size()));
+        std::memcpy(key + id.size(), kind.data(), size_t(kind.size()));
+        const QByteArrayView k(key, id.size() + kind.size());
+        for (size_t i = hash(k) & (m_slots.size() - 1);; i = (i + 1) & (m_slots.size() - 1)) {
+            int &slot = m_slots[i];
+            if (slot == 0) {
+                slot = recno;
+                return;
+            }
+            if (equals(slot, k)) {
+                slot = std::min(slot, recno);
+                return;
+            }
+        }
+    }
+
+private:
+    static size_t hash(QByteArrayView key) { return size_t(qHashBits(key.data(), key.size())); }
+
+    bool equals(int recno, QByteArrayView key) const
+    {
+        const Row row = m_table.rowAt(recno);
+        const QByteArrayView id = row.bytes(m_id), kind = row.bytes(m_kind);
+        return key.size() == id.size() + kind.size() && key.first(id.size()) == id &&
+               key.sliced(id.size()) == kind;
+    }
+
+    const Table &m_table;
+    FieldRef m_id, m_kind;
+    std::vector<int> m_slots;
+};
 
 } // namespace
 
@@ -333,6 +614,9 @@ ImportResult importCandidates(Database &db, const Table &source, const ImportOpt
 
     std::shared_ptr<Table> studata1 = db.open(u"studata1"_s);
     Table &target = *studata1;
+    // Every row of the file may be a new candidate. Made room for now, while little else is
+    // held, the rows are not moved later when the converted rows are held as well.
+    target.reserve(source.count());
 
     QString schoolCode;
     if (options.chosenSchool) {
@@ -342,93 +626,112 @@ ImportResult importCandidates(Database &db, const Table &source, const ImportOpt
             throw Error(Error::Encoding, u"學校代碼有 Big5 無法表示的字"_s + Big5::quoted(bad));
     }
 
-    // Department names by padded code, read once instead of sought per row.
-    QHash<QString, QString> deptNames;
+    // Department names by padded code, read once instead of sought per row, as the bytes the
+    // candidate's field takes.
+    RecordBytes rec = target.newRecord();
+    const FieldRef deptNameField = target.ref(u"p_deptname");
+    QHash<QByteArray, QByteArray> deptNames;
     {
         std::shared_ptr<Table> dept = db.open(u"deptno"_s);
-        const int codeWidth = dept->field(u"dp_no").width;
+        const FieldRef no = dept->ref(u"dp_no");
+        const FieldRef name = dept->ref(u"dp_name");
         for (int recno : dept->select()) {
             const Row r = dept->rowAt(recno);
-            const QString code = Big5::pad(r.str(u"dp_no"), codeWidth);
-            if (!deptNames.contains(code))
-                deptNames.insert(code, r.str(u"dp_name"));
+            const QByteArray code = Big5::encode(Big5::pad(r.str(no), no.width()));
+            if (deptNames.contains(code))
+                continue;
+            const QString text = r.str(name);
+            if (text.isEmpty()) {
+                deptNames.insert(code, {});
+                continue;
+            }
+            rec.setStr(deptNameField, text);
+            deptNames.insert(code, rec.bytes(deptNameField).toByteArray());
         }
     }
-    const int deptNoWidth = target.field(u"p_deptno").width;
-    const int idWidth = target.field(u"p_id").width;
-    const int kindWidth = target.field(u"p_kindno").width;
 
-    // 1. Check and convert everything first.
+    // The columns in the order they are written into the candidate, the key's two first.
+    QList<Column> columns;
+    const auto column = [&](const QString &name, Conversion how) {
+        Column c;
+        c.name = name;
+        c.how = how;
+        c.to = target.ref(name);
+        c.def = target.field(name);
+        c.scale = std::pow(10.0, c.def.decimals);
+        const int whole = c.def.width - (c.def.decimals > 0 ? c.def.decimals + 1 : 0);
+        if (whole >= 1)
+            c.below = std::pow(10.0, whole);
+        if (whole - 1 >= 1)
+            c.belowNegative = std::pow(10.0, whole - 1);
+        if (source.hasField(name)) {
+            c.from = source.ref(name);
+            c.sourceType = c.from.type();
+        }
+        if (c.to.type() == 'N')
+            c.how = Conversion::Number;
+        else if (c.to.type() == 'D')
+            c.how = Conversion::Date;
+        columns << c;
+    };
+    column(u"p_id"_s, Conversion::Id);
+    column(u"p_kindno"_s, Conversion::Text);
+    if (options.mark)
+        column(u"mark"_s, Conversion::Text);
+    for (const QString &c : {u"regno"_s, u"p_name"_s, u"p_bdate"_s, u"p_add"_s, u"p_zip"_s,
+                             u"p_tel"_s, u"p_deptno"_s, u"p_grade"_s, u"p_class"_s})
+        column(c, Conversion::Text);
+    column(u"p_cor"_s, Conversion::Division);
+    column(u"p_012"_s, Conversion::Text);
+    column(u"no"_s, Conversion::Text);
+    const FieldRef schoolField = target.ref(u"p_schno");
+    QByteArray schoolBytes;
+    if (options.chosenSchool) {
+        rec.setStr(schoolField, schoolCode);
+        schoolBytes = rec.bytes(schoolField).toByteArray();
+    } else {
+        column(u"p_schno"_s, Conversion::Text);
+    }
+    column(u"senior"_s, Conversion::Text);
+    if (options.deptName)
+        column(u"p_deptname"_s, Conversion::Text);
+    column(u"spc"_s, Conversion::Text);
+    if (options.scores)
+        for (const QString &c : scoreColumns())
+            column(c, Conversion::Text);
+    const FieldRef idField = columns.at(0).to;
+    const FieldRef kindField = columns.at(1).to;
+    const FieldRef deptNoField = target.ref(u"p_deptno");
+
+    // 1. Check and convert everything first. Each row is kept as the bytes of the candidate's
+    // fields it writes, one after another, and a mark whether it names anybody.
     const QList<int> recnos = source.select();
     const int total = int(recnos.size());
     const int step = 2000;
-    Converter conv(source, target);
-    const int schoolField = target.fieldIndex(u"p_schno");
-    QList<Pending> pending;
-    pending.reserve(total);
-    const QStringList afterKey = {u"regno"_s, u"p_name"_s,   u"p_bdate"_s, u"p_add"_s,  u"p_zip"_s,
-                                  u"p_tel"_s, u"p_deptno"_s, u"p_grade"_s, u"p_class"_s};
-    const QStringList scores = scoreColumns();
+    qsizetype rowBytes = 1;
+    for (const Column &c : columns)
+        rowBytes += c.to.width();
+    QByteArray converted;
+    converted.reserve(rowBytes * total);
+    Converter slow(source, target);
+    RowConverter conv(source, slow);
     for (int i = 0; i < total; ++i) {
         if (progress && i % step == 0)
             progress(i, total, u"檢查第 "_s + QString::number(i + 1) + u" 筆資料 .."_s);
         const int recno = recnos.at(i);
-        Pending p;
-        p.values.reserve(32);
-        const Value id = conv.convert(recno, u"p_id"_s);
-        const Value kind = conv.convert(recno, u"p_kindno"_s);
-        // The candidate screen keeps IDs in capitals; a school's "a123456789" is the same person.
-        p.id = id.text.toUpper();
-        p.kind = kind.text;
-        p.key = Big5::pad(p.id, idWidth) + Big5::pad(kind.text, kindWidth);
-        if (options.mark)
-            p.values << conv.convert(recno, u"mark"_s);
-        for (const QString &c : afterKey) {
-            p.values << conv.convert(recno, c);
-            if (c == u"p_deptno"_s)
-                p.deptNo = Big5::pad(p.values.last().text, deptNoWidth);
+        for (const Column &c : columns) {
+            conv.convert(c, recno, rec);
+            converted.append(rec.bytes(c.to));
         }
-        p.values << conv.division(recno);
-        p.values << conv.convert(recno, u"p_012"_s);
-        p.values << conv.convert(recno, u"no"_s);
-        if (options.chosenSchool) {
-            Value v;
-            v.target = schoolField;
-            v.text = schoolCode;
-            p.values << v;
-        } else {
-            p.values << conv.convert(recno, u"p_schno"_s);
-        }
-        p.values << conv.convert(recno, u"senior"_s);
-        if (options.deptName)
-            p.values << conv.convert(recno, u"p_deptname"_s);
-        p.fillAfter = int(p.values.size()) - 1;
-        p.values << conv.convert(recno, u"spc"_s);
-        if (options.scores)
-            for (const QString &c : scores)
-                p.values << conv.convert(recno, c);
-        pending << std::move(p);
+        // A row without a national ID identifies nobody: matching it on the blank key would
+        // fold every such row of the file, and every such candidate, into one.
+        converted.append(conv.identified(columns.at(0), recno, rec) ? '1' : '0');
     }
 
     // 2. Write. A candidate hidden by a screen's filter is still the same candidate: the
     // lookup must see every row, or it would be added a second time.
     target.clearFilter();
     target.setOrder(u"p_idkd"_s);
-    // The p_idkd keys of the table, read once: a seek per source row would encode and search
-    // the key each time. The first row in tag order (the lowest record) answers, as a seek would.
-    QHash<QByteArray, int> byKey;
-    {
-        const int idField = target.fieldIndex(u"p_id");
-        const int kindField = target.fieldIndex(u"p_kindno");
-        const QList<int> rows = target.select();
-        byKey.reserve(rows.size() + total);
-        for (int recno : rows) {
-            const QByteArray key =
-                target.rawField(recno, idField) + target.rawField(recno, kindField);
-            if (!byKey.contains(key))
-                byKey.insert(key, recno);
-        }
-    }
     // Everything is checked; a copy of the candidates to go back to comes before the first write.
     // Screens showing the candidates would redraw on every field written; they are told once,
     // at the end, that the rows changed (also when a write fails half-way).
@@ -436,49 +739,61 @@ ImportResult importCandidates(Database &db, const Table &source, const ImportOpt
     ImportResult result;
     result.rows = total;
     result.cutShort = source.truncationNote();
-    const int deptNameField = target.fieldIndex(u"p_deptname");
-    {
-        for (int i = 0; i < total; ++i) {
-            if (i % step == 0)
-                bulk.progress(i, total, u"轉入第 "_s + QString::number(i + 1) + u" 筆資料 .."_s);
-            const Pending &p = pending.at(i);
-            // A row without a national ID identifies nobody: matching it on the blank key would
-            // fold every such row of the file, and every such candidate, into one.
-            const bool identified = !p.id.trimmed().isEmpty();
-            const QByteArray key = Big5::encode(p.key);
-            const auto found = identified ? byKey.constFind(key) : byKey.constEnd();
-            if (found != byKey.constEnd()) {
-                target.go(*found);
-            } else {
-                target.appendBlank();
-                target.setStr(u"p_id", p.id);
-                target.setStr(u"p_kindno", p.kind);
-                if (identified)
-                    byKey.insert(key, target.recno());
-                else
-                    ++result.withoutId;
-                ++result.added;
-            }
-            const int recno = target.recno();
-            for (int k = 0; k < p.values.size(); ++k) {
-                write(target, p.values.at(k));
-                // The department name, once the file's own is in, comes from the code table
-                // when it is still empty.
-                if (k == p.fillAfter && target.isBlank(u"p_deptname")) {
-                    const auto it = deptNames.constFind(p.deptNo);
-                    if (it != deptNames.constEnd() && !it->isEmpty()) {
-                        Value v;
-                        v.target = deptNameField;
-                        v.text = *it;
-                        write(target, v);
-                    }
-                }
-            }
-            // The writes above may move a row within the p_idkd order, never off it.
-            if (target.recno() != recno)
-                target.go(recno);
+    const qsizetype keyLength = idField.width() + kindField.width();
+    KeyIndex byKey(target, idField, kindField, total);
+    // A file of many rows: the candidates' orders are sorted once at the end rather than kept
+    // up to date row by row (nothing here reads them; the lookup is byKey).
+    std::optional<TagsDeferred> deferred;
+    if (qint64(total) * 8 > target.count())
+        deferred.emplace(target);
+    for (int i = 0; i < total; ++i) {
+        if (i % step == 0)
+            bulk.progress(i, total, u"轉入第 "_s + QString::number(i + 1) + u" 筆資料 .."_s);
+        const char *bytes = converted.constData() + i * rowBytes;
+        qsizetype at = 0;
+        for (const Column &c : columns) {
+            rec.setBytes(c.to, QByteArrayView(bytes + at, c.to.width()));
+            at += c.to.width();
         }
+        const bool identified = bytes[at] == '1';
+        // The first row in tag order (the lowest record) answers, as a seek would.
+        const int found = identified ? byKey.find(QByteArrayView(bytes, keyLength)) : 0;
+        if (found) {
+            target.go(found);
+        } else {
+            target.appendBlank();
+            target.setFrom(idField, rec);
+            target.setFrom(kindField, rec);
+            if (identified)
+                byKey.add(target.recno());
+            else
+                ++result.withoutId;
+            ++result.added;
+        }
+        const int recno = target.recno();
+        for (qsizetype k = 2; k < columns.size(); ++k)
+            target.setFrom(columns.at(k).to, rec);
+        if (options.chosenSchool) {
+            rec.setBytes(schoolField, schoolBytes);
+            target.setFrom(schoolField, rec);
+        }
+        // The department name, once the file's own is in, comes from the code table when it
+        // is still empty.
+        if (target.isBlank(deptNameField)) {
+            const QByteArrayView code = target.row().bytes(deptNoField);
+            const auto it = deptNames.constFind(QByteArray::fromRawData(code.data(), code.size()));
+            if (it != deptNames.constEnd() && !it->isEmpty()) {
+                rec.setBytes(deptNameField, *it);
+                target.setFrom(deptNameField, rec);
+            }
+        }
+        // The writes above may move a row within the p_idkd order, never off it.
+        if (target.recno() != recno)
+            target.go(recno);
     }
+    // The converted rows are let go before the orders are sorted, which takes room of its own.
+    converted = QByteArray();
+    deferred.reset();
     bulk.finish(result.rows);
     bulk.progress(total, total);
     return result;

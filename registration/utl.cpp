@@ -98,10 +98,11 @@ int checkDuplicateRegistrations(Database &db, Desktop &desktop, const QString &a
         const EveryRow all(*studata1);
         const QList<int> rows = walk(*studata1, u"idkindno"_s);
         int sheetRow = 2;
+        const FieldRef id = studata1->ref(u"p_id");
         for (int i = 1; i < rows.size(); ++i) {
             const Row first = studata1->rowAt(rows.at(i - 1));
             const Row second = studata1->rowAt(rows.at(i));
-            if (first.padded(u"p_id") != second.padded(u"p_id"))
+            if (first.padded(id) != second.padded(id))
                 continue;
             writeCandidate(wb, db, sheetRow, second, Columns::Full, false, true);
             writeCandidate(wb, db, sheetRow + 1, first, Columns::Short, false, true);
@@ -129,17 +130,19 @@ int checkDuplicateRegnos(Database &db, Desktop &desktop, const QString &appDir)
         int sheetRow = 2;
         // Screens showing the candidates hear of the marks once, afterwards.
         BulkChange bulk(u"准考證重號"_s, {&t});
+        const FieldRef regno = t.ref(u"regno");
+        const FieldRef mark = t.ref(u"mark");
         for (int i = 1; i < rows.size(); ++i) {
             const Row first = t.rowAt(rows.at(i - 1));
             const Row second = t.rowAt(rows.at(i));
-            if (first.padded(u"regno") != second.padded(u"regno"))
+            if (first.padded(regno) != second.padded(regno))
                 continue;
             writeCandidate(wb, db, sheetRow, second, Columns::Full, true, false);
             t.go(second.recno());
-            t.setStr(u"mark", u"A"_s);
+            t.setStr(mark, u"A"_s);
             writeCandidate(wb, db, sheetRow + 1, first, Columns::Full, true, false);
             t.go(first.recno());
-            t.setStr(u"mark", u"B"_s);
+            t.setStr(mark, u"B"_s);
             sheetRow += 2;
             ++pairs;
         }
@@ -160,9 +163,9 @@ int clearDepartmentCodes(Database &db, Desktop &desktop)
         // As if opened afresh: no screen's filter applies.
         const EveryRow all(t);
         BulkChange bulk(u"清除科別代碼"_s, {&t});
-        const int field = t.fieldIndex(u"p_deptno");
+        const FieldRef field = t.ref(u"p_deptno");
         for (int recno : t.select()) {
-            if (t.rowAt(recno).isBlank(u"p_deptno"))
+            if (t.rowAt(recno).isBlank(field))
                 continue;
             t.setValueAt(recno, field, QString());
             ++cleared;

@@ -18,7 +18,8 @@ using namespace Qt::StringLiterals;
 
 int dropZipWithoutCode(Table &zipTable)
 {
-    return zipTable.deleteWhere([](const Row &row) { return row.isBlank(u"zip_no"); });
+    const FieldRef code = zipTable.ref(u"zip_no");
+    return zipTable.deleteWhere([&code](const Row &row) { return row.isBlank(code); });
 }
 
 zip::zip(AppContext &ctx) : basform1(ctx, u"zip"_s)

@@ -36,9 +36,11 @@ CodePicker::CodePicker(AppContext &ctx, const QString &alias, const QString &tag
     const QList<int> recnos = m_table->select();
     QList<QTreeWidgetItem *> items;
     items.reserve(recnos.size());
+    const FieldRef code = m_table->ref(codeField);
+    const FieldRef name = m_table->ref(nameField);
     for (int recno : recnos) {
         const Row row = m_table->rowAt(recno);
-        auto *item = new QTreeWidgetItem({row.str(codeField), row.str(nameField)});
+        auto *item = new QTreeWidgetItem({row.str(code), row.str(name)});
         item->setData(0, Qt::UserRole, recno);
         items.append(item);
     }

@@ -38,12 +38,13 @@ public:
             if (v.isValid())
                 return v;
         }
+        // Each field looked up once, read by handle on every row after.
         auto it = m_fields.constFind(name);
         if (it == m_fields.constEnd())
-            it = m_fields.insert(name, m_table.fieldIndex(name));
-        if (it.value() < 0)
+            it = m_fields.insert(name, m_table.hasField(name) ? m_table.ref(name) : FieldRef());
+        if (!it.value().isValid())
             return {};
-        QVariant v = m_table.valueAt(recno, it.value());
+        QVariant v = m_table.rowAt(recno).value(it.value());
         if (v.typeId() == QMetaType::QString) {
             // Fixed-width text: the padding is not part of what is printed.
             QString s = v.toString();
@@ -60,7 +61,7 @@ private:
     const Table &m_table;
     const NamedValues &m_values;
     QList<int> m_recnos;
-    mutable QHash<QString, int> m_fields;
+    mutable QHash<QString, FieldRef> m_fields;
 };
 
 } // namespace

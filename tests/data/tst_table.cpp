@@ -305,6 +305,32 @@ void TestTable::valuesRoundTrip()
     QCOMPARE(t->value(f), t->value(u"f"));
     QCOMPARE(t->str(f), t->str(u"f"));
     QCOMPARE(t->num(f), t->num(u"f"));
+
+    // Straight into a file's buffer, and into a record apart from the table that is then put
+    // into a row: the same bytes again.
+    const QString direct = path(u"direct.dbf"_s);
+    {
+        DbfWriter w(direct, def);
+        const FieldRef h = w.ref(u"f");
+        for (int i = 0; i < 2; ++i) {
+            RecordBytes &rec = w.appendRecord();
+            if (i == 0 && type == 'N' && input.typeId() != QMetaType::QString && input.isValid())
+                rec.setNum(h, input.toDouble());
+            else
+                rec.setValue(h, input);
+            QCOMPARE(rec.bytes(h), QByteArrayView(stored));
+        }
+        w.commit();
+    }
+    const auto back = Table::open(direct);
+    QCOMPARE(back->recordCount(), 2);
+    QCOMPARE(back->rawField(1, 1), stored);
+    QCOMPARE(back->rawField(2, 1), stored);
+    RecordBytes rec = t->newRecord();
+    rec.setValue(f, input);
+    t->appendBlank();
+    t->setFrom(f, rec);
+    QCOMPARE(t->rawField(3, 1), stored);
 }
 
 // Numbers, texts and dates as other programs write them, read by handle and by name.
@@ -457,6 +483,9 @@ void TestTable::handleOfAnotherTableIsRefused()
     QCOMPARE(refused([&] { t->setNum(handle, 2); }), message);
     QCOMPARE(refused([&] { t->setValue(handle, QVariant(u"08"_s)); }), message);
     QCOMPARE(refused([&] { RowMatch(*t).equals(handle, 1); }), message);
+    RecordBytes record = t->newRecord();
+    QCOMPARE(refused([&] { record.setNum(handle, 2); }), message);
+    QCOMPARE(refused([&] { t->setFrom(handle, record); }), message);
     QCOMPARE(fileBytes(t->path()), before);
     QCOMPARE(t->num(u"p_sco"), 1.0);
 }
@@ -928,8 +957,9 @@ void TestTable::tagsFollowKeyChanges()
 
 void TestTable::randomChangesKeepEveryOrder()
 {
-    // Random appends, key changes and deletes, some inside batches, checked against a plain
-    // model of the rows after every step: each order, backwards too, and the unique order.
+    // Random appends, key changes and deletes, some inside batches, some with the orders left
+    // to be built afresh, checked against a plain model of the rows after every third step:
+    // each order, backwards too, and the unique order.
     TableDef def;
     def.fields = {{u"a"_s, 'C', 2, 0}, {u"x"_s, 'C', 3, 0}, {u"b"_s, 'N', 2, 0}};
     def.tags = {{u"ab"_s, {u"a"_s, u"b"_s}, false}, {u"a"_s, {u"a"_s}, true}};
@@ -970,10 +1000,13 @@ void TestTable::randomChangesKeepEveryOrder()
     };
     const QStringList values = {u""_s, u"A"_s, u"B"_s, u"中"_s, u"AB"_s, u"文"_s};
     std::unique_ptr<WriteBatch> batch;
+    std::unique_ptr<TagsDeferred> deferred;
     // Enough steps that the orders outgrow one chunk of entries and split.
     for (int step = 0; step < 4000; ++step) {
         const int op = int(rng.bounded(10));
-        if (op == 0) {
+        if (op == 0 && rng.bounded(3) == 0) {
+            deferred = deferred ? nullptr : std::make_unique<TagsDeferred>(*t);
+        } else if (op == 0) {
             batch = batch ? nullptr : std::make_unique<WriteBatch>(*t);
         } else if (op <= 3 || model.isEmpty()) {
             t->appendBlank();
@@ -1014,6 +1047,8 @@ void TestTable::randomChangesKeepEveryOrder()
             QCOMPARE(t->count(), want.size());
         }
     }
+    deferred.reset();
+    QCOMPARE(t->select(), expected(t->order() == u"a"_s));
     batch.reset();
     t.reset();
     auto again = Table::open(file, &def);
@@ -1114,7 +1149,7 @@ void TestTable::copies()
 
     TableDef def;
     def.fields = {{u"name"_s, 'C', 4, 0}, {u"pass"_s, 'L', 1, 0}};
-    t->copyToDbf(path(u"made.dbf"_s), def, [](const Row &src, Table &dst) {
+    t->copyToDbf(path(u"made.dbf"_s), def, [](const Row &src, RecordBytes &dst) {
         dst.setStr(u"name", src.str(u"p_name"));
         dst.setLogical(u"pass", src.num(u"p_sco1") >= 60);
     });

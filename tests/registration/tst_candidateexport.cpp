@@ -84,6 +84,7 @@ private Q_SLOTS:
     void homepageResults_data();
     void homepageResults();
     void homepageColumns();
+    void homepageSameScoresOfOtherTestTypes();
     void wholeTableInAdmissionOrder();
     void spreadsheet();
     void emptyNameDoesNothing();
@@ -148,6 +149,43 @@ void tst_CandidateExport::homepageResults()
     QCOMPARE(out->str(u"p_sco1"), written);
     QCOMPARE(out->str(u"p_sco2"), practical);
     QCOMPARE(out->str(u"p_sco"), judged);
+}
+
+// The same scores mean other words where the admission number exempts a part: every row of
+// one file in its own words.
+void tst_CandidateExport::homepageSameScoresOfOtherTestTypes()
+{
+    TestApp app;
+    struct Case
+    {
+        QString regno;
+        double sco1;
+        int sco2, sco;
+        QStringList words; // written, practical, judged
+    };
+    const QList<Case> cases = {
+        {u"0050002"_s, 72, 2, 2, {u" 72"_s, u"不及格"_s, u"不合格"_s}},
+        {u"0050004"_s, -1, 3, 3, {u"缺考"_s, u"缺考"_s, u"缺考"_s}},
+        {u"1050001"_s, 72, 2, 2, {u" 72"_s, u"免術科"_s, u"不合格"_s}},
+        {u"2050002"_s, -1, 3, 0, {u"免學科"_s, u"缺考"_s, u"尚未評定"_s}},
+    };
+    {
+        auto stu = app.db().open(u"studata1"_s);
+        for (const Case &c : cases)
+            addCandidate(*stu,
+                         with(candidate(c.regno, u"王小明"_s), {{u"p_sco1"_s, c.sco1},
+                                                                {u"p_sco2"_s, double(c.sco2)},
+                                                                {u"p_sco"_s, double(c.sco)}}));
+    }
+    auto out = Database::openFile(exportHomepage(app));
+    QCOMPARE(out->count(), int(cases.size()));
+    out->top();
+    for (const Case &c : cases) {
+        QCOMPARE(out->str(u"regno"), c.regno);
+        QCOMPARE((QStringList{out->str(u"p_sco1"), out->str(u"p_sco2"), out->str(u"p_sco")}),
+                 c.words);
+        out->next();
+    }
 }
 
 void tst_CandidateExport::homepageColumns()

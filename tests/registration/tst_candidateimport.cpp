@@ -450,6 +450,9 @@ void tst_CandidateImport::unreadableValueRefused_data()
     QTest::newRow("numeric division of a letter")
         << u"p_cor"_s << QByteArray("X")
         << u"第 3 筆的 p_cor 欄位「X」無法轉換為數字，未轉入任何資料。"_s;
+    QTest::newRow("numeric division past Z")
+        << u"p_cor"_s << QByteArray("27")
+        << u"第 3 筆的 p_cor 欄位「27」無法轉換為部別代碼，未轉入任何資料。"_s;
     QTest::newRow("number of a Chinese digit")
         << u"p_cor"_s << Big5::encode(u"一"_s)
         << u"第 3 筆的 p_cor 欄位「一」無法轉換為數字，未轉入任何資料。"_s;
