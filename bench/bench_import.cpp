@@ -8,6 +8,8 @@
 //
 //   build-release/bin/bench_import [--benchmark_filter=...]
 
+#include "bench/support/demofolder.h"
+#include "bench/support/nativetable.h"
 #include "common/seam/desktop.h"
 #include "data/database.h"
 #include "data/schema.h"
@@ -36,23 +38,6 @@ using namespace dorvane;
 namespace {
 
 QString g_self;
-
-class QuietDesktop : public Desktop
-{
-public:
-    void message(const QString &, MsgIcon, const QString &) override {}
-    bool ask(const QString &, MsgIcon, const QString &) override { return false; }
-    void browse(Table &, const QString &) override {}
-    QString openFile(const QString &, const QString &, const QString &, const QString &) override
-    {
-        return {};
-    }
-    void showWorkbook(const QString &) override {}
-    void showReport(const QString &, std::shared_ptr<const PageModel>, ReportDest,
-                    const QString &) override
-    {
-    }
-};
 
 const QString kSurnames = u"王陳林李張黃吳劉蔡楊許鄭謝郭洪曾邱廖賴周"_s;
 const QString kGiven = u"小明美玲志豪淑芬家豪雅婷俊傑怡君建宏佳穎"_s;
@@ -116,12 +101,6 @@ void fillCodes(Database &db)
     }
 }
 
-QTemporaryDir &workDir()
-{
-    static QTemporaryDir dir;
-    return dir;
-}
-
 // A data folder of n candidates (0 .. n-1) with the code tables, and beside it a school file
 // of n rows bringing candidates n/2 .. 3n/2-1; made once per size.
 struct Sample
@@ -136,7 +115,7 @@ const Sample &sampleOf(int n)
     auto it = made.find(n);
     if (it != made.end())
         return it->second;
-    const QString base = workDir().filePath(u"sample"_s + QString::number(n));
+    const QString base = bench::workDir().filePath(u"sample"_s + QString::number(n));
     Sample s{base + u"/data"_s, base + u"/school.dbf"_s};
     {
         Database db(s.dataDir);
@@ -189,50 +168,7 @@ public:
     Native() { sqlite3_open(":memory:", &m_db); }
     ~Native() { sqlite3_close(m_db); }
 
-    void load(const Table &t, const QString &name)
-    {
-        QStringList columns, marks;
-        QList<FieldRef> refs;
-        for (const FieldDef &f : t.fields()) {
-            const char *type = f.type == 'N'   ? (f.decimals > 0 ? "REAL" : "INTEGER")
-                               : f.type == 'L' ? "INTEGER"
-                                               : "TEXT";
-            columns << f.name + u' ' + QString::fromLatin1(type);
-            marks << u"?"_s;
-            refs << t.ref(f.name);
-        }
-        exec(u"CREATE TABLE "_s + name + u" ("_s + columns.join(u", "_s) + u")"_s);
-        exec(u"BEGIN"_s);
-        sqlite3_stmt *insert = nullptr;
-        const QByteArray sql =
-            (u"INSERT INTO "_s + name + u" VALUES ("_s + marks.join(u", "_s) + u")"_s).toUtf8();
-        sqlite3_prepare_v2(m_db, sql.constData(), -1, &insert, nullptr);
-        for (int recno : t.select()) {
-            const Row r = t.rowAt(recno);
-            for (int i = 0; i < refs.size(); ++i) {
-                const FieldRef &f = refs.at(i);
-                if (r.isBlank(f)) {
-                    sqlite3_bind_null(insert, i + 1);
-                } else if (f.type() == 'N' && f.decimals() > 0) {
-                    sqlite3_bind_double(insert, i + 1, r.num(f));
-                } else if (f.type() == 'N') {
-                    sqlite3_bind_int64(insert, i + 1, sqlite3_int64(r.num(f)));
-                } else if (f.type() == 'L') {
-                    sqlite3_bind_int(insert, i + 1, r.logical(f) ? 1 : 0);
-                } else {
-                    const QByteArray text = f.type() == 'D'
-                                                ? r.date(f).toString(u"yyyy-MM-dd"_s).toUtf8()
-                                                : r.str(f).toUtf8();
-                    sqlite3_bind_text(insert, i + 1, text.constData(), int(text.size()),
-                                      SQLITE_TRANSIENT);
-                }
-            }
-            sqlite3_step(insert);
-            sqlite3_reset(insert);
-        }
-        sqlite3_finalize(insert);
-        exec(u"COMMIT"_s);
-    }
+    void load(const Table &t, const QString &name) { bench::copyIntoSqlite(m_db, t, name); }
 
     // An index for each tag of the table's definition on the same fields; the one of `unique`
     // unique, as an upsert needs its conflict target to be.
@@ -245,15 +181,7 @@ public:
         }
     }
 
-    void exec(const QString &statement)
-    {
-        char *error = nullptr;
-        if (sqlite3_exec(m_db, statement.toUtf8().constData(), nullptr, nullptr, &error) !=
-            SQLITE_OK) {
-            std::fprintf(stderr, "%s\n", error);
-            std::exit(1);
-        }
-    }
+    void exec(const QString &statement) { bench::execOrExit(m_db, statement); }
 
     qint64 scalar(const QString &statement)
     {
@@ -390,7 +318,7 @@ void BM_HomepageVsSqlite(benchmark::State &state)
         native.indexTags(t);
     }
     QTemporaryDir tmp;
-    QuietDesktop desktop;
+    bench::QuietDesktop desktop{false};
     auto stu = db.openExclusive(u"studata1"_s);
     registration::OutputOptions options;
     options.name = QDir(tmp.path()).filePath(u"HOME"_s);
@@ -422,7 +350,7 @@ void BM_DbfExport(benchmark::State &state)
     const Sample &s = sampleOf(int(state.range(0)));
     Database db(s.dataDir);
     QTemporaryDir tmp;
-    QuietDesktop desktop;
+    bench::QuietDesktop desktop{false};
     auto stu = db.openExclusive(u"studata1"_s);
     registration::OutputOptions options;
     options.name = QDir(tmp.path()).filePath(u"DATA1"_s);

@@ -9,6 +9,7 @@
 // does not count against the tables; peak memory is measured in a fresh process per case.
 
 #include "bench/support/demofolder.h"
+#include "bench/support/nativetable.h"
 #include "data/database.h"
 #include "data/error.h"
 #include "data/rowmatch.h"
@@ -114,48 +115,7 @@ public:
     explicit NativeCopy(const Table &t)
     {
         sqlite3_open(":memory:", &m_db);
-        const QList<FieldDef> &fields = t.fields();
-        QStringList columns, marks;
-        QList<FieldRef> refs;
-        for (const FieldDef &f : fields) {
-            const char *type = f.type == 'N'   ? (f.decimals > 0 ? "REAL" : "INTEGER")
-                               : f.type == 'L' ? "INTEGER"
-                                               : "TEXT";
-            columns << f.name + u' ' + QString::fromLatin1(type);
-            marks << u"?"_s;
-            refs << t.ref(f.name);
-        }
-        exec(u"CREATE TABLE studata1 ("_s + columns.join(u", "_s) + u")"_s);
-        exec(u"BEGIN"_s);
-        sqlite3_stmt *insert = nullptr;
-        const QByteArray sql =
-            (u"INSERT INTO studata1 VALUES ("_s + marks.join(u", "_s) + u")"_s).toUtf8();
-        sqlite3_prepare_v2(m_db, sql.constData(), -1, &insert, nullptr);
-        for (int recno : t.select()) {
-            const Row r = t.rowAt(recno);
-            for (int i = 0; i < refs.size(); ++i) {
-                const FieldRef &f = refs.at(i);
-                if (r.isBlank(f)) {
-                    sqlite3_bind_null(insert, i + 1);
-                } else if (f.type() == 'N' && f.decimals() > 0) {
-                    sqlite3_bind_double(insert, i + 1, r.num(f));
-                } else if (f.type() == 'N') {
-                    sqlite3_bind_int64(insert, i + 1, sqlite3_int64(r.num(f)));
-                } else if (f.type() == 'L') {
-                    sqlite3_bind_int(insert, i + 1, r.logical(f) ? 1 : 0);
-                } else {
-                    const QByteArray text = f.type() == 'D'
-                                                ? r.date(f).toString(u"yyyy-MM-dd"_s).toUtf8()
-                                                : r.str(f).toUtf8();
-                    sqlite3_bind_text(insert, i + 1, text.constData(), int(text.size()),
-                                      SQLITE_TRANSIENT);
-                }
-            }
-            sqlite3_step(insert);
-            sqlite3_reset(insert);
-        }
-        sqlite3_finalize(insert);
-        exec(u"COMMIT"_s);
+        bench::copyIntoSqlite(m_db, t, u"studata1"_s);
         for (const TagDef &tag : candidateDef().tags) {
             exec(u"CREATE INDEX tag_"_s + tag.name + u" ON studata1 ("_s +
                  tag.fields.join(u", "_s) + u")"_s);
@@ -184,15 +144,7 @@ public:
     }
 
 private:
-    void exec(const QString &statement)
-    {
-        char *error = nullptr;
-        if (sqlite3_exec(m_db, statement.toUtf8().constData(), nullptr, nullptr, &error) !=
-            SQLITE_OK) {
-            std::fprintf(stderr, "%s\n", error);
-            std::exit(1);
-        }
-    }
+    void exec(const QString &statement) { bench::execOrExit(m_db, statement); }
 
     sqlite3 *m_db = nullptr;
     sqlite3_stmt *m_query = nullptr;
