@@ -3,8 +3,6 @@
 #include "certificates/licprn.h"
 #include "common/context.h"
 #include "common/controls/areaoption.h"
-#include "common/controls/codechoice.h"
-#include "common/controls/inputrules.h"
 #include "common/controls/seniorfilter.h"
 #include "common/controls/widgets.h"
 #include "common/controls/yearspinbox.h"
@@ -17,14 +15,11 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpression>
-#include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -33,18 +28,7 @@ namespace dorvane::certificates {
 
 FilterCondition liclst1Condition(const Liclst1Options &o)
 {
-    FilterCondition c;
-    c.add([](const Row &r) { return r.integer(u"p_sco") == 1; }, judgementName(1));
-    const QString school = o.school.left(2).trimmed();
-    if (!school.isEmpty())
-        addCodeListCriterion(c, u"p_schno"_s, u"校名"_s, {school});
-    const QString trade = o.trade.left(2).trimmed();
-    if (!trade.isEmpty())
-        addCodeListCriterion(c, u"p_kindno"_s, u"職種"_s, {trade});
-    addRangeCriterion(c, u"regno"_s, u"准考證號碼"_s, o.first, o.last);
-    const QString mark = o.mark.trimmed();
-    if (!mark.isEmpty())
-        addCodeListCriterion(c, u"mark"_s, u"考生記號"_s, {mark});
+    FilterCondition c = qualifiedCondition(o);
     addSeniorCriterion(c, o.senior);
     return c;
 }
@@ -137,8 +121,6 @@ liclst1::liclst1(AppContext &ctx, QWidget *parent) : QWidget(parent), m_ctx(ctx)
     setObjectName(u"liclst1"_s);
     setAttribute(Qt::WA_DeleteOnClose);
     auto *outer = new QVBoxLayout(this);
-    const int digit = fontMetrics().horizontalAdvance(u'0');
-    const int hanzi = fontMetrics().horizontalAdvance(u'職');
     auto labelled = [](const QString &text, QWidget *field, QHBoxLayout *row) {
         auto *label = new QLabel(text);
         bindLabel(label, field);
@@ -146,48 +128,7 @@ liclst1::liclst1(AppContext &ctx, QWidget *parent) : QWidget(parent), m_ctx(ctx)
         row->addWidget(field);
     };
 
-    auto *range = new QHBoxLayout;
-    firstBox = new QLineEdit;
-    lastBox = new QLineEdit;
-    for (QLineEdit *box : {firstBox, lastBox}) {
-        box->setMaxLength(8);
-        box->setValidator(new QRegularExpressionValidator(QRegularExpression(u"\\d{0,8}"_s), box));
-        box->setFixedWidth(digit * 9 + 16);
-        setInputMethod(box, false);
-    }
-    labelled(u"[起始號碼]"_s, firstBox, range);
-    range->addSpacing(16);
-    labelled(u"[終止號碼]"_s, lastBox, range);
-    range->addStretch(1);
-    outer->addLayout(range);
-
-    auto *codes = new QGridLayout;
-    schoolBox = new QLineEdit;
-    schoolChoice = new CodeChoice(codeNames(ctx.db, u"schno"_s, u"no"_s, u"name"_s), schoolBox);
-    tradeBox = new QLineEdit;
-    tradeChoice = new CodeChoice(codeNames(ctx.db, u"kind"_s, u"k_no"_s, u"k_name"_s), tradeBox);
-    int line = 0;
-    for (auto [text, choice, box] : {std::tuple{u"校名"_s, schoolChoice, schoolBox},
-                                     std::tuple{u"職種"_s, tradeChoice, tradeBox}}) {
-        box->setMinimumWidth(digit * 2 + hanzi * 16);
-        auto *label = new QLabel(text);
-        bindLabel(label, box);
-        codes->addWidget(label, line, 0);
-        codes->addWidget(choice, line, 1);
-        codes->addWidget(box, line, 2);
-        ++line;
-    }
-    markBox = new QLineEdit;
-    markBox->setMaxLength(1);
-    markBox->setValidator(new UpperCaseValidator(QRegularExpression(u".?"_s), markBox));
-    markBox->setFixedWidth(digit * 3 + 16);
-    setInputMethod(markBox, false);
-    auto *markLabel = new QLabel(u"考生記號"_s);
-    bindLabel(markLabel, markBox);
-    codes->addWidget(markLabel, line, 0);
-    codes->addWidget(markBox, line, 1, Qt::AlignLeft);
-    codes->setColumnStretch(2, 1);
-    outer->addLayout(codes);
+    addCandidateBoxes(this, outer, ctx.db);
 
     auto *yearRow = new QHBoxLayout;
     yearBox = new YearSpinBox(ctx.settings.gvaryear);
@@ -232,11 +173,7 @@ liclst1::liclst1(AppContext &ctx, QWidget *parent) : QWidget(parent), m_ctx(ctx)
 Liclst1Options liclst1::options() const
 {
     Liclst1Options o;
-    o.first = firstBox->text();
-    o.last = lastBox->text();
-    o.school = schoolBox->text();
-    o.trade = tradeBox->text();
-    o.mark = markBox->text();
+    static_cast<CandidateChoice &>(o) = candidateChoice();
     o.year = yearBox->value();
     o.area = areaOption->area();
     o.senior = senior->choice();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "certificates/selection.h"
 #include "common/filtercondition.h"
 #include "common/output/report.h"
 #include "common/seam/desktop.h"
@@ -16,7 +17,6 @@ class QPushButton;
 namespace dorvane {
 struct AppContext;
 class AreaOption;
-class CodeChoice;
 class Database;
 class SeniorFilter;
 class Table;
@@ -26,12 +26,8 @@ class YearSpinBox;
 namespace dorvane::certificates {
 
 // What the roster screen's controls hold.
-struct Liclst1Options
+struct Liclst1Options : CandidateChoice
 {
-    QString first, last;    // "[起始號碼]", "[終止號碼]": only both together count
-    QString school;         // "校名" box: code and name; its first two characters count
-    QString trade;          // "職種" box
-    QString mark;           // "考生記號"
     int year = 0;           // "[年度]"
     int area = 1;           // "[考區]"
     int senior = Everybody; // SeniorChoice
@@ -56,7 +52,7 @@ bool printLiclst1(AppContext &ctx, const Liclst1Options &options,
                   const QDate &today = QDate::currentDate());
 
 // "檢定合格發照名冊列印" (modeless).
-class liclst1 : public QWidget
+class liclst1 : public QWidget, public CandidateBoxes
 {
     Q_OBJECT
 public:
@@ -64,13 +60,6 @@ public:
 
     Liclst1Options options() const;
 
-    QLineEdit *firstBox = nullptr;
-    QLineEdit *lastBox = nullptr;
-    CodeChoice *schoolChoice = nullptr;
-    QLineEdit *schoolBox = nullptr;
-    CodeChoice *tradeChoice = nullptr;
-    QLineEdit *tradeBox = nullptr;
-    QLineEdit *markBox = nullptr;
     YearSpinBox *yearBox = nullptr;
     SeniorFilter *senior = nullptr;
     AreaOption *areaOption = nullptr;

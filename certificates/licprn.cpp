@@ -1,7 +1,6 @@
 #include "certificates/licprn.h"
 
 #include "common/context.h"
-#include "common/controls/codechoice.h"
 #include "common/controls/inputrules.h"
 #include "common/controls/seniorfilter.h"
 #include "common/controls/widgets.h"
@@ -16,7 +15,6 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -33,20 +31,7 @@ namespace dorvane::certificates {
 
 FilterCondition licprnCondition(const LicprnOptions &o)
 {
-    FilterCondition c;
-    // Only the qualified ever get a certificate, whatever else is chosen; asked first, since
-    // it turns most candidates away.
-    c.add([](const Row &r) { return r.integer(u"p_sco") == 1; }, judgementName(1));
-    const QString school = o.school.left(2).trimmed();
-    if (!school.isEmpty())
-        addCodeListCriterion(c, u"p_schno"_s, u"校名"_s, {school});
-    const QString trade = o.trade.left(2).trimmed();
-    if (!trade.isEmpty())
-        addCodeListCriterion(c, u"p_kindno"_s, u"職種"_s, {trade});
-    addRangeCriterion(c, u"regno"_s, u"准考證號碼"_s, o.first, o.last);
-    const QString mark = o.mark.trimmed();
-    if (!mark.isEmpty())
-        addCodeListCriterion(c, u"mark"_s, u"考生記號"_s, {mark});
+    FilterCondition c = qualifiedCondition(o);
     addTestTypeCriterion(c, o.testType, false);
     addSeniorCriterion(c, o.senior);
     return c;
@@ -214,50 +199,8 @@ licprn::licprn(AppContext &ctx, QWidget *parent) : QWidget(parent), m_ctx(ctx)
     setAttribute(Qt::WA_DeleteOnClose);
     auto *outer = new QVBoxLayout(this);
     const int digit = fontMetrics().horizontalAdvance(u'0');
-    const int hanzi = fontMetrics().horizontalAdvance(u'職');
 
-    auto *range = new QHBoxLayout;
-    firstBox = new QLineEdit;
-    lastBox = new QLineEdit;
-    for (QLineEdit *box : {firstBox, lastBox}) {
-        box->setMaxLength(8);
-        box->setValidator(new QRegularExpressionValidator(QRegularExpression(u"\\d{0,8}"_s), box));
-        box->setFixedWidth(digit * 9 + 16);
-        setInputMethod(box, false);
-    }
-    range->addLayout(labelled(u"[起始號碼]"_s, firstBox));
-    range->addSpacing(16);
-    range->addLayout(labelled(u"[終止號碼]"_s, lastBox));
-    range->addStretch(1);
-    outer->addLayout(range);
-
-    auto *codes = new QGridLayout;
-    schoolBox = new QLineEdit;
-    schoolChoice = new CodeChoice(codeNames(ctx.db, u"schno"_s, u"no"_s, u"name"_s), schoolBox);
-    tradeBox = new QLineEdit;
-    tradeChoice = new CodeChoice(codeNames(ctx.db, u"kind"_s, u"k_no"_s, u"k_name"_s), tradeBox);
-    int line = 0;
-    for (auto [text, choice, box] : {std::tuple{u"校名"_s, schoolChoice, schoolBox},
-                                     std::tuple{u"職種"_s, tradeChoice, tradeBox}}) {
-        box->setMinimumWidth(digit * 2 + hanzi * 16);
-        auto *label = new QLabel(text);
-        bindLabel(label, box);
-        codes->addWidget(label, line, 0);
-        codes->addWidget(choice, line, 1);
-        codes->addWidget(box, line, 2);
-        ++line;
-    }
-    markBox = new QLineEdit;
-    markBox->setMaxLength(1);
-    markBox->setValidator(new UpperCaseValidator(QRegularExpression(u".?"_s), markBox));
-    markBox->setFixedWidth(digit * 3 + 16);
-    setInputMethod(markBox, false);
-    auto *markLabel = new QLabel(u"考生記號"_s);
-    bindLabel(markLabel, markBox);
-    codes->addWidget(markLabel, line, 0);
-    codes->addWidget(markBox, line, 1, Qt::AlignLeft);
-    codes->setColumnStretch(2, 1);
-    outer->addLayout(codes);
+    addCandidateBoxes(this, outer, ctx.db);
 
     auto *typeBox = new QGroupBox(u"[檢定項別]"_s);
     auto *typeRow = new QHBoxLayout(typeBox);
@@ -350,11 +293,7 @@ QString licprn::chosenLayout() const
 LicprnOptions licprn::options() const
 {
     LicprnOptions o;
-    o.first = firstBox->text();
-    o.last = lastBox->text();
-    o.school = schoolBox->text();
-    o.trade = tradeBox->text();
-    o.mark = markBox->text();
+    static_cast<CandidateChoice &>(o) = candidateChoice();
     o.testType = std::max(0, typeGroup->checkedId());
     o.senior = senior->choice();
     o.date = dateBox->text();

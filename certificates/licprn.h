@@ -1,5 +1,6 @@
 #pragma once
 
+#include "certificates/selection.h"
 #include "common/filtercondition.h"
 #include "common/output/report.h"
 #include "common/seam/desktop.h"
@@ -17,7 +18,6 @@ class QPushButton;
 
 namespace dorvane {
 struct AppContext;
-class CodeChoice;
 class Database;
 class SeniorFilter;
 } // namespace dorvane
@@ -35,12 +35,8 @@ inline const QString effectiveDateKey = QStringLiteral("S_date3");       // "[�
 inline const QString exemptEffectiveDateKey = QStringLiteral("S_date4"); // "[免術]"
 
 // What the certificate printing screen's controls hold.
-struct LicprnOptions
+struct LicprnOptions : CandidateChoice
 {
-    QString first, last;    // "[起始號碼]", "[終止號碼]": only both together count
-    QString school;         // "校名" box: code and name; its first two characters count
-    QString trade;          // "職種" box: code and name
-    QString mark;           // "考生記號"
     int testType = 0;       // p_012 1-4 ("0.全測" .. "3.免學術"), 0 none chosen
     int senior = Everybody; // SeniorChoice
     QString date;           // "[全測、免學]" as typed
@@ -93,7 +89,7 @@ bool printCertificates(AppContext &ctx, const LicprnOptions &options,
                        ReportDest dest = ReportDest::Preview, const QString &pdfPath = {});
 
 // "證照列印視窗" (modeless).
-class licprn : public QWidget
+class licprn : public QWidget, public CandidateBoxes
 {
     Q_OBJECT
 public:
@@ -101,13 +97,6 @@ public:
 
     LicprnOptions options() const;
 
-    QLineEdit *firstBox = nullptr;
-    QLineEdit *lastBox = nullptr;
-    CodeChoice *schoolChoice = nullptr;
-    QLineEdit *schoolBox = nullptr;
-    CodeChoice *tradeChoice = nullptr;
-    QLineEdit *tradeBox = nullptr;
-    QLineEdit *markBox = nullptr;
     QButtonGroup *typeGroup = nullptr;
     SeniorFilter *senior = nullptr;
     QLineEdit *dateBox = nullptr;       // "[全測、免學]"
