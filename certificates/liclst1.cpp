@@ -182,11 +182,7 @@ Liclst1Options liclst1::options() const
 
 void liclst1::closeEvent(QCloseEvent *event)
 {
-    guarded(m_ctx.desktop, [this] {
-        auto stu = m_ctx.db.open(u"studata1"_s);
-        stu->clearFilter();
-        stu->top();
-    });
+    releaseCandidates(m_ctx);
     QWidget::closeEvent(event);
 }
 

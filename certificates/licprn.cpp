@@ -315,11 +315,7 @@ void licprn::storeDate(QLineEdit *box, const QString &key)
 
 void licprn::closeEvent(QCloseEvent *event)
 {
-    guarded(m_ctx.desktop, [this] {
-        auto stu = m_ctx.db.open(u"studata1"_s);
-        stu->clearFilter();
-        stu->top();
-    });
+    releaseCandidates(m_ctx);
     QWidget::closeEvent(event);
 }
 

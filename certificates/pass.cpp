@@ -1,5 +1,6 @@
 #include "certificates/pass.h"
 
+#include "certificates/selection.h"
 #include "common/bulkchange.h"
 #include "common/context.h"
 #include "common/controls/codechoice.h"
@@ -483,11 +484,7 @@ PassOptions pass::options() const
 
 void pass::closeEvent(QCloseEvent *event)
 {
-    guarded(m_ctx.desktop, [this] {
-        auto stu = m_ctx.db.open(u"studata1"_s);
-        stu->clearFilter();
-        stu->top();
-    });
+    releaseCandidates(m_ctx);
     QWidget::closeEvent(event);
 }
 

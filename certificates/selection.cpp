@@ -1,9 +1,13 @@
 #include "certificates/selection.h"
 
+#include "common/context.h"
 #include "common/controls/codechoice.h"
 #include "common/controls/inputrules.h"
 #include "common/controls/widgets.h"
+#include "common/seam/desktop.h"
 #include "common/utility.h"
+#include "data/database.h"
+#include "data/table.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -33,6 +37,15 @@ FilterCondition qualifiedCondition(const CandidateChoice &o)
     if (!mark.isEmpty())
         addCodeListCriterion(c, u"mark"_s, u"考生記號"_s, {mark});
     return c;
+}
+
+void releaseCandidates(AppContext &ctx)
+{
+    guarded(ctx.desktop, [&ctx] {
+        auto stu = ctx.db.open(u"studata1"_s);
+        stu->clearFilter();
+        stu->top();
+    });
 }
 
 void CandidateBoxes::addCandidateBoxes(QWidget *screen, QVBoxLayout *outer, Database &db)

@@ -9,6 +9,7 @@ class QVBoxLayout;
 class QWidget;
 
 namespace dorvane {
+struct AppContext;
 class CodeChoice;
 class Database;
 } // namespace dorvane
@@ -27,6 +28,10 @@ struct CandidateChoice
 // The qualified candidates among the choices: only the qualified ever get a certificate or a
 // line on the roster, whatever else is chosen.
 FilterCondition qualifiedCondition(const CandidateChoice &choice);
+
+// Leaves studata1 without a filter and on its first row, as the screens that filter it do when
+// they close; a failure is shown, not thrown.
+void releaseCandidates(AppContext &ctx);
 
 // The number range, "校名", "職種" and "考生記號" boxes at the top of those screens.
 struct CandidateBoxes
