@@ -167,7 +167,9 @@ void RecordBytes::setBig5(const FieldRef &f, QByteArrayView bytes)
             n += step;
         }
     }
-    std::memcpy(p, bytes.data(), size_t(n));
+    // An empty view may carry no pointer at all, which memcpy must never be handed.
+    if (n > 0)
+        std::memcpy(p, bytes.data(), size_t(n));
     std::memset(p + n, ' ', size_t(w - n));
 }
 

@@ -162,7 +162,8 @@ int writeHomepage(Database &db, const Table &studata1, const QString &path, cons
     const auto scoreKey = [&key](char type, QByteArrayView score) {
         const qsizetype n = std::min<qsizetype>(score.size(), sizeof key - 1);
         key[0] = type;
-        std::memcpy(key + 1, score.data(), size_t(n));
+        if (n > 0)
+            std::memcpy(key + 1, score.data(), size_t(n));
         return QByteArrayView(key, n + 1);
     };
 

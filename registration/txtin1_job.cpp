@@ -547,8 +547,10 @@ public:
         const QByteArrayView id = row.bytes(m_id), kind = row.bytes(m_kind);
         if (id.size() + kind.size() > qsizetype(sizeof key))
             return;
-        std::memcpy(key, id.data(), size_t(id.size()));
-        std::memcpy(key + id.size(), kind.data(), size_t(kind.size()));
+        if (!id.isEmpty())
+            std::memcpy(key, id.data(), size_t(id.size()));
+        if (!kind.isEmpty())
+            std::memcpy(key + id.size(), kind.data(), size_t(kind.size()));
         const QByteArrayView k(key, id.size() + kind.size());
         for (size_t i = hash(k) & (m_slots.size() - 1);; i = (i + 1) & (m_slots.size() - 1)) {
             int &slot = m_slots[i];
