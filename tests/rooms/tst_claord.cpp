@@ -13,6 +13,7 @@
 #include "rooms/claord.h"
 #include "rooms/clastu.h"
 #include "rooms/txtin2.h"
+#include "rooms/txtin3.h"
 #include "tests/rooms/roomfixture.h"
 #include "tests/support/testapp.h"
 
@@ -135,6 +136,8 @@ private Q_SLOTS:
     void printsTheRoomList();
     void allocationSheetButton();
     void textPlanFromTheScreen();
+    void planScreens_data();
+    void planScreens();
     void seatCheck();
 };
 
@@ -604,6 +607,81 @@ void tst_Claord::textPlanFromTheScreen()
              (QStringList{u"|10|1001|0010001|0010003"_s, u"|12|1201|0010001|0010002"_s,
                           u"|12|1201|0010003|0010003"_s}));
     QCOMPARE(form->grid->currentIndex().row(), 0);
+    VERIFY_DESKTOP(app.desktop);
+}
+
+void tst_Claord::planScreens_data()
+{
+    QTest::addColumn<bool>("sheet");
+    QTest::addColumn<QString>("help");
+    QTest::addColumn<bool>("clearAtStart");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QStringList>("patterns");
+    QTest::addColumn<QStringList>("rows");
+
+    QTest::newRow("text: added to the rooms there")
+        << false
+        << u"「轉入文字檔」作業會將指定的文字資料檔內的內容，轉入目前的考場考生配當表\n"
+           u"1~1 (1)byte:考場記號\n2~3 (2)bytes:考區\n4~7(4bytes):試場代碼 \n"
+           u"8~15(8bytes):起始准號 \n16~23(8bytes):終止准號"_s
+        << false << u"文字檔"_s << QStringList{u"*.txt"_s}
+        << QStringList{u"|10|1001|0010001|0010003"_s, u"|12|1201|0010001|0010002"_s};
+    QTest::newRow("spreadsheet: in place of the rooms there")
+        << true << u"「轉入EXCEL檔」作業會將指定的EXCEL資料檔內的內容，轉入目前的考場考生配當表"_s
+        << true << u"EXCEL檔"_s << QStringList{u"*.xls"_s, u"*.xlsx"_s}
+        << QStringList{u"|01|0101|0010001|0010045"_s, u"|01|0101|0010046|0010050"_s,
+                       u"||A01|0020001|0020010"_s, u"|12|1202|0030001|0030002"_s};
+}
+
+void tst_Claord::planScreens()
+{
+    QFETCH(bool, sheet);
+    QFETCH(QString, help);
+    QFETCH(bool, clearAtStart);
+    QFETCH(QString, title);
+    QFETCH(QStringList, patterns);
+    QFETCH(QStringList, rows);
+    TestApp app;
+    fill(app, {u"10|1001|0010001|0010003"_s}, {});
+    QString file = QStringLiteral(DORVANE_TEST_DATA) + u"/rooms/plan.xlsx"_s;
+    if (!sheet) {
+        file = app.path(u"plan.txt"_s);
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(" 1212010010001 0010002 \r\n");
+    }
+    auto *form = app.open<claord>(roomsLine);
+    QVERIFY(form);
+    app.desktop.answerFile(file);
+    auto inside = [&](rooms::RoomFileScreen &screen) {
+        QCOMPARE(screen.windowTitle(), u"轉入編碼作業視窗"_s);
+        QCOMPARE(screen.helpText->text(), help);
+        QCOMPARE(screen.clearBox->text(), u"清除以前的資料"_s);
+        QCOMPARE(screen.clearBox->isChecked(), clearAtStart);
+        QCOMPARE(screen.startButton->text(), u"開始轉入(&T)"_s);
+        QCOMPARE(screen.exitButton->text(), u"結束作業(&X)"_s);
+        screen.openButton->click();
+        QCOMPARE(screen.fileEdit->text(), file);
+        QTest::keyClick(&screen, Qt::Key_T, Qt::AltModifier);
+        QTRY_VERIFY(screen.fileEdit->text().isEmpty());
+        QTest::keyClick(&screen, Qt::Key_X, Qt::AltModifier);
+    };
+    const bool ran =
+        sheet ? TestApp::whileModal<rooms::txtin3>([form] { form->excelButton->click(); },
+                                                   [&](rooms::txtin3 &s) { inside(s); })
+              : TestApp::whileModal<rooms::txtin2>([form] { form->textButton->click(); },
+                                                   [&](rooms::txtin2 &s) { inside(s); });
+    QVERIFY(ran);
+    QCOMPARE(app.desktop.fileDialogs.size(), 1);
+    const auto &dialog = app.desktop.fileDialogs.first();
+    QCOMPARE(dialog.title, title);
+    QCOMPARE(dialog.acceptLabel, u"開啟"_s);
+    for (const QString &pattern : std::as_const(patterns))
+        QVERIFY2(dialog.filter.contains(pattern), qPrintable(dialog.filter));
+    // Nothing is told, the screen is closed, and the rooms are the file's.
+    QCOMPARE(app.desktop.messageTexts(), QStringList{});
+    QVERIFY(!QApplication::activeModalWidget());
+    QCOMPARE(roomRows(form->table()), rows);
     VERIFY_DESKTOP(app.desktop);
 }
 
