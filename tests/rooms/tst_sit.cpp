@@ -20,6 +20,8 @@
 #include <QTest>
 #include <QTreeView>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 using namespace dorvane;
 using namespace dorvane::testing;
@@ -389,6 +391,14 @@ void tst_Sit::pageModel()
         QVERIFY(name);
         QVERIFY(name->rect.top() >= no->rect.bottom() - 0.01);
         QVERIFY(qAbs(name->rect.left() - no->rect.left()) < 0.01);
+        // The school's first four characters on the third line, right under the name.
+        const auto school = std::find_if(page.items.begin(), page.items.end(), [&](const auto &i) {
+            return i.kind == PageItem::Text && i.text == u"市立大安" &&
+                   qAbs(i.rect.left() - no->rect.left()) < 0.01 &&
+                   i.rect.top() >= name->rect.bottom() - 0.01 &&
+                   i.rect.top() < name->rect.bottom() + 1;
+        });
+        QVERIFY2(school != page.items.end(), qPrintable(regno));
         const int col = (k - 1) / rows;
         const int row = (k - 1) % rows;
         if (row == 0)
