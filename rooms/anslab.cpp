@@ -50,8 +50,10 @@ BagLabelOptions anslab::options(bool areaNames) const
 void anslab::print(bool areaNames)
 {
     m_lastAreaNames = areaNames;
-    printBagLabels(context().db, context().desktop, context().appDir, context().settings,
-                   options(areaNames));
+    withProgress([&](const Progress &progress) {
+        printBagLabels(context().db, context().desktop, context().appDir, context().settings,
+                       options(areaNames), progress);
+    });
 }
 
 QString anslab::currentLayout() const

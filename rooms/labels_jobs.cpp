@@ -78,7 +78,8 @@ NamedValues regnoValues(Database &db)
 }
 
 int printRegnoLabels(Database &db, Desktop &desktop, const QString &appDir,
-                     const Settings &settings, const RegnoLabelOptions &options)
+                     const Settings &settings, const RegnoLabelOptions &options,
+                     const Progress &progress)
 {
     std::shared_ptr<Table> stu = db.open(u"studata1"_s);
     stu->clearFilter();
@@ -112,9 +113,14 @@ int printRegnoLabels(Database &db, Desktop &desktop, const QString &appDir,
     runs.removeIf([](const QList<int> &run) { return run.isEmpty(); });
     int labels = 0;
     if (!runs.isEmpty()) {
+        qsizetype total = 0;
+        for (const QList<int> &run : std::as_const(runs))
+            total += run.size();
         const NamedValues values = regnoValues(db);
         auto model = std::make_shared<PageModel>();
         for (const QList<int> &run : std::as_const(runs)) {
+            if (progress)
+                progress(labels, int(total), u"准考證標籤 %1 / %2 張"_s.arg(labels).arg(total));
             std::shared_ptr<PageModel> part =
                 layoutReport(appDir, settings, u"regno"_s, *stu, run, values);
             model->pageSize = part->pageSize;
@@ -224,7 +230,7 @@ int printSeatLabels(Database &db, Desktop &desktop, const QString &appDir, const
 
 // --- Answer-card bag labels ----------------------------------------------------------------
 
-int fillBagLabels(Database &db, const BagLabelOptions &options)
+int fillBagLabels(Database &db, const BagLabelOptions &options, const Progress &progress)
 {
     std::shared_ptr<Table> stu = db.open(u"studata1"_s);
     std::shared_ptr<Table> rooms = db.open(u"claord"_s);
@@ -242,7 +248,12 @@ int fillBagLabels(Database &db, const BagLabelOptions &options)
     });
     int count = 0;
     WriteBatch batch(*bags);
-    for (int r : roomsInOrder(*rooms)) {
+    const QList<int> roomRows = roomsInOrder(*rooms);
+    int done = 0;
+    for (int r : roomRows) {
+        if (progress && ++done % 100 == 0)
+            progress(done, int(roomRows.size()),
+                     u"答案卡袋 %1 / %2 間"_s.arg(done).arg(roomRows.size()));
         if (rooms->rowAt(r).str(u"mark").trimmed() != mark)
             continue;
         const QString room = rooms->rowAt(r).str(roomF);
@@ -260,8 +271,12 @@ int fillBagLabels(Database &db, const BagLabelOptions &options)
             const QString first = range.str(stF);
             bags->setStr(QString(u"st_no"_s + number), first);
             bags->setStr(QString(u"ed_no"_s + number), range.str(edF));
-            const QList<int> found = candidatesInRange(*stu, regnoKey(first), regnoKey(first));
-            if (!first.trimmed().isEmpty() && !found.isEmpty()) {
+            // A blank first number is no candidate's (and as a key it would take them all).
+            const QList<int> found =
+                first.trimmed().isEmpty()
+                    ? QList<int>()
+                    : candidatesInRange(*stu, regnoKey(first), regnoKey(first));
+            if (!found.isEmpty()) {
                 const QString trade = stu->rowAt(found.first()).str(tradeF);
                 bags->setStr(QString(u"kindno"_s + number), trade);
                 bags->setStr(QString(u"kindname"_s + number), trades.of(trade));
@@ -298,10 +313,10 @@ NamedValues bagLabelValues(Database &db, const BagLabelOptions &options)
 }
 
 int printBagLabels(Database &db, Desktop &desktop, const QString &appDir, const Settings &settings,
-                   const BagLabelOptions &options)
+                   const BagLabelOptions &options, const Progress &progress)
 {
     if (options.recompute)
-        fillBagLabels(db, options);
+        fillBagLabels(db, options, progress);
     std::shared_ptr<Table> bags = db.openExclusive(u"anslab"_s);
     bags->clearFilter();
     bags->setOrder(u"clano"_s);

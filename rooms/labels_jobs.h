@@ -21,7 +21,8 @@ namespace dorvane::rooms {
 // "准考證標籤列印": with both range boxes filled, the candidates in the range; otherwise every
 // school (code order) whose mark is the box's, each school's candidates in admission-number
 // order, each school starting on a fresh sheet, all in one preview or print job. Nothing to
-// print: no job at all. Clears the candidate filter. Returns the labels printed.
+// print: no job at all. Clears the candidate filter. The labels laid out so far are told
+// before each school's run (the layout of thousands takes seconds). Returns the labels printed.
 struct RegnoLabelOptions
 {
     QString first, last; // "[起始號碼]", "[終止號碼]"
@@ -29,7 +30,8 @@ struct RegnoLabelOptions
     ReportDest dest = ReportDest::Preview;
 };
 int printRegnoLabels(Database &db, Desktop &desktop, const QString &appDir,
-                     const Settings &settings, const RegnoLabelOptions &options);
+                     const Settings &settings, const RegnoLabelOptions &options,
+                     const Progress &progress = {});
 NamedValues regnoValues(Database &db);
 
 // "座位標籤列印": with "重計", sitlab is emptied and filled room by room (claord, tag uniq) for
@@ -65,9 +67,9 @@ struct BagLabelOptions
     bool preview = false;
     bool areaNames = false; // "標籤(考區中文)": anslab2
 };
-int fillBagLabels(Database &db, const BagLabelOptions &options);
+int fillBagLabels(Database &db, const BagLabelOptions &options, const Progress &progress = {});
 int printBagLabels(Database &db, Desktop &desktop, const QString &appDir, const Settings &settings,
-                   const BagLabelOptions &options);
+                   const BagLabelOptions &options, const Progress &progress = {});
 NamedValues bagLabelValues(Database &db, const BagLabelOptions &options);
 
 } // namespace dorvane::rooms

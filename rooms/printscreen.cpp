@@ -137,12 +137,17 @@ void PrintScreen::finishLayout()
     m_options->addWidget(exitButton);
 }
 
-void PrintScreen::showProgress(int done, int total, const QString &text)
+void PrintScreen::withProgress(const std::function<void(const Progress &)> &job)
 {
-    Q_UNUSED(done);
-    Q_UNUSED(total);
-    status->setText(text);
-    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    struct Clear
+    {
+        QLabel *line;
+        ~Clear() { line->clear(); }
+    } clear{status};
+    job([this](int, int, const QString &text) {
+        status->setText(text);
+        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    });
 }
 
 void PrintScreen::calibrate()

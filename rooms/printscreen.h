@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/progress.h"
+
 #include <QDialog>
 #include <QString>
 
@@ -60,8 +62,9 @@ protected:
     void addWidget(QWidget *w);
     void addRow(QHBoxLayout *row);
     void finishLayout(); // the calibration and exit buttons at the bottom
-    // Status line progress of a job.
-    void showProgress(int done, int total, const QString &text);
+    // Runs a job that tells its progress on the status line; the line is empty again
+    // afterwards, also when the job failed.
+    void withProgress(const std::function<void(const Progress &)> &job);
 
     void reject() override; // Esc and the close box go the way "離開" goes
     virtual void leaving() {}

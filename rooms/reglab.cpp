@@ -49,7 +49,10 @@ void reglab::print()
     o.last = lastBox->text();
     o.schoolMark = markBox->text();
     o.dest = previewOption->isChecked() ? ReportDest::Preview : ReportDest::Printer;
-    printRegnoLabels(context().db, context().desktop, context().appDir, context().settings, o);
+    withProgress([&](const Progress &progress) {
+        printRegnoLabels(context().db, context().desktop, context().appDir, context().settings, o,
+                         progress);
+    });
     marks->list()->setFocus(Qt::OtherFocusReason);
 }
 

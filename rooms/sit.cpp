@@ -77,10 +77,10 @@ QString sit::currentLayout() const
 void sit::print(bool rightHand)
 {
     const SeatTableOptions o = options(rightHand);
-    printSeatTables(
-        context().db, context().desktop, context().appDir, context().settings, o,
-        [this](int done, int total, const QString &text) { showProgress(done, total, text); });
-    status->clear();
+    withProgress([&](const Progress &progress) {
+        printSeatTables(context().db, context().desktop, context().appDir, context().settings, o,
+                        progress);
+    });
 }
 
 bool sit::eventFilter(QObject *watched, QEvent *event)

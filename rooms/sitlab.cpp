@@ -52,10 +52,10 @@ SeatLabelOptions sitlab::options() const
 
 void sitlab::print()
 {
-    printSeatLabels(
-        context().db, context().desktop, context().appDir, context().settings, options(),
-        [this](int done, int total, const QString &text) { showProgress(done, total, text); });
-    status->clear();
+    withProgress([this](const Progress &progress) {
+        printSeatLabels(context().db, context().desktop, context().appDir, context().settings,
+                        options(), progress);
+    });
 }
 
 void opensitlab(AppContext &ctx)

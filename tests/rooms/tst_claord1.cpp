@@ -333,8 +333,19 @@ void tst_Claord1::exportByClass()
         QVERIFY(old.open(QIODevice::WriteOnly));
         old.write("old");
     }
+    {
+        auto rooms = app.db().open(u"claord1"_s);
+        testing::addRoom(*rooms, u"01"_s, u"A01"_s, u"0010002"_s, u"2010001"_s);
+    }
     auto *form = app.open<claord1>(line);
     QVERIFY(form);
+    // The range seats the practical-exempt among the others.
+    form->arrangeButton->click();
+    QCOMPARE(app.desktop.messageTexts(), QStringList{u"排入完畢"_s});
+    QCOMPARE(practicalSeats(*stu),
+             (QStringList{u"0010002 A01/1"_s, u"0020001 A01/2"_s, u"1010001 A01/3"_s,
+                          u"1020001 A01/4"_s, u"2010001 A01/5"_s}));
+    app.desktop.clearRecords();
     // Alt+E is the command group's edit in browse mode: the button is clicked.
     QTest::mouseClick(form->exportButton, Qt::LeftButton);
     QTRY_VERIFY(form->status->text().startsWith(u"已轉出 2 個檔案至 "_s));

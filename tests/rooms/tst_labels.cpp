@@ -9,14 +9,18 @@
 #include "data/database.h"
 #include "data/table.h"
 #include "rooms/anslab.h"
+#include "rooms/labels_jobs.h"
 #include "rooms/reglab.h"
+#include "rooms/sit1.h"
 #include "rooms/sitlab.h"
 #include "tests/rooms/roomfixture.h"
 #include "tests/support/testapp.h"
 
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QFile>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QProcess>
@@ -97,6 +101,9 @@ private Q_SLOTS:
     void sitlabRuns();
     void sitlabPdfAndRecompute();
     void bagLabels();
+    void bagLabelsWithoutRecompute();
+    void longRunsTellTheirProgress();
+    void calibration_data();
     void calibration();
     void exitClearsTheCandidateFilter_data();
     void exitClearsTheCandidateFilter();
@@ -415,16 +422,106 @@ void tst_Labels::bagLabels()
     QCOMPARE(rooms->order(), u"uniq"_s);
 }
 
-void tst_Labels::calibration()
+void tst_Labels::bagLabelsWithoutRecompute()
 {
     TestApp app;
+    addCodes(app.db());
+    {
+        auto rooms = app.db().open(u"claord"_s);
+        addRoom(*rooms, u"10"_s, u"1001"_s, u"0010001"_s, u"0010002"_s, u"A"_s);
+        addRoom(*rooms, u"11"_s, u"1101"_s, u"0010003"_s, u"0010004"_s, u"B"_s);
+    }
+    QVERIFY(app.runModal<anslab>(anslabLine, [&](anslab &s) {
+        QVERIFY(!s.previewBox->isChecked());
+        QVERIFY(s.recomputeBox->isChecked());
+        QTest::keyClicks(s.markBox, u"A"_s);
+        s.roomButton->click();
+        // Without "重計" the bags of the last run are printed again, whatever the mark says.
+        s.markBox->clear();
+        QTest::keyClicks(s.markBox, u"B"_s);
+        s.recomputeBox->click();
+        s.roomButton->click();
+    }));
+    QCOMPARE(app.desktop.reports.size(), 2);
+    for (const auto &report : std::as_const(app.desktop.reports)) {
+        QCOMPARE(report.layoutName, u"anslab1"_s);
+        const QStringList texts = report.pages->texts(0);
+        QVERIFY(texts.contains(u"試場代碼：1001"_s));
+        QVERIFY(!texts.contains(u"試場代碼：1101"_s));
+    }
+}
+
+// The label runs of many candidates or rooms say on the status line how far they are.
+void tst_Labels::longRunsTellTheirProgress()
+{
+    TestApp app;
+    addCodes(app.db());
+    auto sch = app.db().open(u"schno"_s);
+    for (int r : {1, 2}) {
+        sch->go(r);
+        sch->setStr(u"mark", u"A"_s);
+    }
+    auto stu = app.db().open(u"studata1"_s);
+    addStudents(*stu, u"0010001"_s, 3, u"01"_s);
+    addStudents(*stu, u"0020001"_s, 2, u"02"_s);
+    {
+        auto rooms = app.db().open(u"claord"_s);
+        for (int i = 1; i <= 150; ++i)
+            addRoom(*rooms, u"10"_s, QString::number(1000 + i), {}, {}, u"A"_s);
+    }
+    QStringList told;
+    const Progress record = [&](int, int, const QString &text) { told << text; };
+    rooms::RegnoLabelOptions tickets;
+    tickets.schoolMark = u"A"_s;
+    QCOMPARE(
+        rooms::printRegnoLabels(app.db(), app.desktop, app.appDir, app.settings(), tickets, record),
+        5);
+    QCOMPARE(told, (QStringList{u"准考證標籤 0 / 5 張"_s, u"准考證標籤 3 / 5 張"_s}));
+    told.clear();
+    rooms::BagLabelOptions bags;
+    bags.roomMark = u"A"_s;
+    QCOMPARE(rooms::printBagLabels(app.db(), app.desktop, app.appDir, app.settings(), bags, record),
+             150);
+    QCOMPARE(told, QStringList{u"答案卡袋 100 / 150 間"_s});
+    // The screens' status lines are empty again once the labels are out.
+    QVERIFY(app.runModal<anslab>(anslabLine, [&](anslab &s) {
+        QTest::keyClicks(s.markBox, u"A"_s);
+        s.roomButton->click();
+        QCOMPARE(s.status->text(), QString());
+    }));
+    QCOMPARE(app.desktop.reports.size(), 3);
+}
+
+void tst_Labels::calibration_data()
+{
+    QTest::addColumn<int>("line");
+    QTest::addColumn<int>("seats"); // the seat option chosen first, 0 for none
+    QTest::addColumn<QString>("layout");
+    QTest::newRow("學科考場座位表, 45") << 13 << 0 << u"sit"_s;
+    QTest::newRow("學科考場座位表, 50") << 13 << 50 << u"sit50"_s;
+    QTest::newRow("學科考場座位表, 42") << 13 << 42 << u"sit42"_s;
+    QTest::newRow("術科考場座位表") << 14 << 0 << u"sit"_s;
+    QTest::newRow("准考證標籤列印") << reglabLine << 0 << u"regno"_s;
+    QTest::newRow("座位標籤列印") << sitlabLine << 0 << u"sitlab"_s;
+    QTest::newRow("答案卡袋標籤列印") << anslabLine << 0 << u"anslab1"_s;
+}
+
+void tst_Labels::calibration()
+{
+    QFETCH(int, line);
+    QFETCH(int, seats);
+    QFETCH(QString, layout);
+    TestApp app;
     QString seen;
-    QVERIFY(app.runModal<sitlab>(sitlabLine, [&](sitlab &s) {
+    QVERIFY(app.runModal<rooms::PrintScreen>(line, [&](rooms::PrintScreen &s) {
+        if (seats > 0)
+            static_cast<rooms::sit &>(s).seatGroup->button(seats)->click();
+        QCOMPARE(s.calibrateButton->text(), u"印表校正"_s);
         QVERIFY(TestApp::whileModal<CalibrationDialog>(
             [&] { s.calibrateButton->click(); },
             [&](CalibrationDialog &d) { seen = d.windowTitle(); }));
     }));
-    QCOMPARE(seen, u"印表機校正 - sitlab"_s);
+    QCOMPARE(seen, u"印表機校正 - "_s + layout);
 }
 
 void tst_Labels::exitClearsTheCandidateFilter_data()

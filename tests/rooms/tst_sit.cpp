@@ -20,6 +20,8 @@
 #include <QTest>
 #include <QTreeView>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 using namespace dorvane;
 using namespace dorvane::testing;
@@ -309,6 +311,8 @@ void tst_Sit::practicalRoomOf46()
     addRooms(app, u"claord1"_s, {u"P01"_s});
     auto stu = app.db().open(u"studata1"_s);
     seatStudents(*stu, u"0010001"_s, 46, u"P01"_s, {1}, true);
+    app.settings().gvaryear = 115;
+    app.settings().gvararea = 3;
     // The written-test seats are not the practical screen's.
     stu->go(1);
     stu->setStr(u"clano", u"1001"_s);
@@ -320,6 +324,9 @@ void tst_Sit::practicalRoomOf46()
     QCOMPARE(seats.at(45), u"0010046:1"_s);
     QCOMPARE(stu->rowAt(1).integer(u"setno"), 30);
     QCOMPARE(app.desktop.reports.first().layoutName, u"sit"_s);
+    // The screen has no area option: the title names the current exam area.
+    QVERIFY(app.desktop.reports.first().pages->texts(0).contains(
+        u"一佰十五學年度花東區在校生丙級技術士檢定術科試場座位表"_s));
     // The practical text: the whole name field, two blanks, the school's four characters.
     QCOMPARE(sitSeat(app, 1, 1), Big5::pad(u"0010001 考生001     市立大安"_s, 30));
 }
@@ -384,6 +391,14 @@ void tst_Sit::pageModel()
         QVERIFY(name);
         QVERIFY(name->rect.top() >= no->rect.bottom() - 0.01);
         QVERIFY(qAbs(name->rect.left() - no->rect.left()) < 0.01);
+        // The school's first four characters on the third line, right under the name.
+        const auto school = std::find_if(page.items.begin(), page.items.end(), [&](const auto &i) {
+            return i.kind == PageItem::Text && i.text == u"市立大安" &&
+                   qAbs(i.rect.left() - no->rect.left()) < 0.01 &&
+                   i.rect.top() >= name->rect.bottom() - 0.01 &&
+                   i.rect.top() < name->rect.bottom() + 1;
+        });
+        QVERIFY2(school != page.items.end(), qPrintable(regno));
         const int col = (k - 1) / rows;
         const int row = (k - 1) % rows;
         if (row == 0)
