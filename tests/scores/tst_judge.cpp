@@ -311,7 +311,8 @@ private Q_SLOTS:
                                  {u"0010002"_s, u"70"_s, u"1"_s, u"1"_s, u"丁"_s},
                                  {u"1010001"_s, u""_s, u""_s, u"0"_s, u"丙"_s},
                                  {u"3010001"_s, u"70"_s, u"1"_s, u""_s, u"戊"_s},
-                                 {u""_s, u""_s, u""_s, u""_s, u"己"_s}});
+                                 {u""_s, u""_s, u""_s, u""_s, u"己"_s},
+                                 {u"0010003"_s, u"70"_s, u"1"_s, u"0"_s, u"庚"_s}});
         auto stu = app.db().open(u"studata1"_s);
         auto schno = app.db().open(u"schno"_s);
         schno->appendBlank();
@@ -321,8 +322,8 @@ private Q_SLOTS:
         kind->appendBlank();
         kind->setStr(u"k_no"_s, u"01"_s);
         kind->setStr(u"k_name"_s, u"機械加工"_s);
-        const QStringList schools = {u"02"_s, u"01"_s, u"01"_s, u"01"_s, u"01"_s, u"01"_s};
-        for (int r = 1; r <= 6; ++r) {
+        const QStringList schools = {u"02"_s, u"01"_s, u"01"_s, u"01"_s, u"01"_s, u"01"_s, u"01"_s};
+        for (int r = 1; r <= 7; ++r) {
             stu->go(r);
             stu->setStr(u"p_schno"_s, schools.at(r - 1));
             stu->setStr(u"p_kindno"_s, u"01"_s);
@@ -342,6 +343,9 @@ private Q_SLOTS:
              u"不在判定範圍"_s},
             {u"0010001"_s, u"甲"_s, u"市立松山高工"_s, u"機械加工"_s, u"A101"_s, u"B01"_s,
              u"無術科成績"_s},
+            // Results in, not judged since.
+            {u"0010003"_s, u"庚"_s, u"市立松山高工"_s, u"機械加工"_s, u"A101"_s, u"B01"_s,
+             u"尚未判定"_s},
             {u"1010001"_s, u"丙"_s, u"市立松山高工"_s, u"機械加工"_s, u"A101"_s, u"B01"_s,
              u"學科成績空白"_s},
             {u"3010001"_s, u"戊"_s, u"市立松山高工"_s, u"機械加工"_s, u"A101"_s, u"B01"_s,
@@ -353,7 +357,7 @@ private Q_SLOTS:
             for (int c = 0; c < rows.at(i).size(); ++c)
                 QCOMPARE(sheet.text(3 + i, c + 1), rows.at(i).at(c));
         }
-        QCOMPARE(sheet.text(8, 1), u"共 5 人"_s);
+        QCOMPARE(sheet.text(9, 1), u"共 6 人"_s);
         VERIFY_DESKTOP(app.desktop);
     }
 

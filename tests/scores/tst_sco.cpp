@@ -15,6 +15,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -478,6 +479,34 @@ private Q_SLOTS:
         QCOMPARE(second.text(4, 8), u"不及格"_s);
         QCOMPARE(second.text(5, 1), QString());
         verifyCandidatesLeftWhole(app);
+        VERIFY_DESKTOP(app.desktop);
+    }
+
+    // An installation's template may offer more sheets than the school has trades: none of
+    // them is left in the workbook handed over.
+    void schoolWorkbookWithoutSpareSheets()
+    {
+        TestApp app;
+        addCodes(app.db());
+        addCandidates(app.db(), sample());
+        QFile book(app.path(u"sco_r.xlt.json"_s));
+        QVERIFY(book.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        book.write(R"({"sheets": [
+            {"name": "Sheet1", "cells": [{"row": 3, "col": 1, "text": "准考證號碼"}]},
+            {"name": "Sheet2", "cells": [{"row": 3, "col": 1, "text": "准考證號碼"}]},
+            {"name": "Sheet3", "cells": [{"row": 3, "col": 1, "text": "准考證號碼"}]}]})");
+        book.close();
+        ScoOptions o = baseOptions();
+        o.format = ScoreWorkbook;
+        o.school = u"02"_s;
+        print(app, o);
+        QCOMPARE(app.desktop.workbooks.size(), 1);
+        const QString path = app.desktop.workbooks.first();
+        QCOMPARE(xlsxSheetNames(path), QStringList{u"01"_s});
+        const XlsxSheet sheet = readXlsxSheet(path, u"01"_s);
+        QCOMPARE(sheet.text(2, 1), u"校名：<02>私立開南商工"_s);
+        QCOMPARE(sheet.text(4, 1), u"0010003"_s);
+        QCOMPARE(sheet.text(5, 1), u"2010001"_s);
         VERIFY_DESKTOP(app.desktop);
     }
 

@@ -268,6 +268,13 @@ void TestSco2in1::enterFromTheLastRowTurnsThePage()
     // Tab goes round the boxes and the button only.
     QTest::keyClick(s->codeEdit(1), Qt::Key_Tab);
     QVERIFY(s->codeEdit(2)->hasFocus());
+    // The page keys work wherever the cursor is, in the page box too.
+    QTest::mouseClick(s->pageEdit(), Qt::LeftButton);
+    QTRY_VERIFY(s->pageEdit()->hasFocus());
+    QTest::keyClick(s->pageEdit(), Qt::Key_PageUp);
+    QCOMPARE(s->pageNumber(), 1);
+    QCOMPARE(s->pageEdit()->text(), u"1"_s);
+    QVERIFY(s->codeEdit(1)->hasFocus());
     VERIFY_DESKTOP(app.desktop);
 }
 
