@@ -12,6 +12,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -187,6 +188,26 @@ void TestLic::screenAsOpened()
     QCOMPARE(screen->clearButton->text(), u"清除(&W)"_s);
     QCOMPARE(screen->exitButton->text(), u"離開(&X)"_s);
     QCOMPARE(screen->markBox->toolTip(), u"指定考生基本作業中【記號】，系統預設值為\"X\"不領照"_s);
+    // What the pointer tells over each control, and the description above them.
+    const QList<std::pair<QWidget *, QString>> tips = {
+        {screen->tradeChoice, u"按我來選擇"_s},
+        {screen->nationalBox, u"六碼流水碼"_s},
+        {screen->areaBox, u"前二碼為地區代碼，後六碼為流水號"_s},
+        {screen->continueBox, u"只選擇尚未編碼的考生"_s},
+        {screen->notBox, u"將【檢定項別】的篩選條件作反向選取"_s},
+        {screen->clearTypeButton, u"清除歸零"_s},
+        {screen->limitBox, u"指定發照人數(當號碼不連續時)"_s},
+        {screen->proposeButton, u"找出指定職類的技術&地區證號起碼"_s},
+        {screen->writeButton, u"在指定的資料內填入指定的[技術&地區證號碼]"_s},
+        {screen->clearButton, u"在指定的資料內刪除[技術&地區證號碼]"_s},
+        {screen->exitButton, u"結束作業"_s}};
+    for (const auto &[widget, tip] : tips)
+        QCOMPARE(widget->toolTip(), tip);
+    QStringList texts;
+    for (const QLabel *l : screen->findChildren<QLabel *>())
+        texts << l->text();
+    QVERIFY(texts.contains(u"領照作業會根據指定的職種和指定的技術證總證號起始碼、地區證號起始碼，"
+                           u"除指定「代碼」外(合格但不領證)、凡檢定合格者皆會編上流水碼"_s));
     // The trade lines: a blank one, then code and name in code order.
     QStringList lines;
     for (int i = 0; i < screen->tradeChoice->count(); ++i)

@@ -16,6 +16,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -146,6 +147,12 @@ void TestLiclst::screenAsOpened()
     QCOMPARE(screen->excelBox->toolTip(), u"輸出至Excel"_s);
     QCOMPARE(screen->printButton->text(), u"列印統計表(&P)"_s);
     QCOMPARE(screen->exitButton->text(), u"離開(&X)"_s);
+    QStringList texts;
+    for (const QLabel *l : screen->findChildren<QLabel *>())
+        texts << l->text();
+    QVERIFY(texts.contains(
+        u"各校核照人數統計列印的為了通知各受測學校檢定合格人數，並以此數據來向各校收取核照費用，"
+        u"使用者可選擇單一學校，或不選學校，則表示列印所有的學校。"_s));
     VERIFY_DESKTOP(f.app.desktop);
 }
 

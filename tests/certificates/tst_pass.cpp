@@ -166,6 +166,13 @@ void TestPass::screenAsOpened()
     QCOMPARE(screen->printButton->text(), u"列印(&P)"_s);
     QCOMPARE(screen->everyTradeButton->text(), u"各職種分檔(&A)"_s);
     QCOMPARE(screen->exitButton->text(), u"離開(&X)"_s);
+    QStringList texts;
+    for (const QLabel *l : screen->findChildren<QLabel *>())
+        texts << l->text();
+    QVERIFY(texts.contains(
+        u"根據九十二年度最新職訓局技術士合格名冊電腦檔格式，本功能會先行篩選出指定職種的評定合格資"
+        u"料，然後依照指定的輸出檔名的資料檔(例：01.DBF..22.DBF)名做輸出後再PASSLST92.DOC在MS-WORD"
+        u"中逐一作【合併列印】的動作。"_s));
     VERIFY_DESKTOP(f.app.desktop);
 }
 
