@@ -307,6 +307,8 @@ void TestSqlTables::refusals_data()
     QTest::newRow("ATTACH") << u"ATTACH DATABASE 'other.db' AS other"_s << outside;
     QTest::newRow("DETACH") << u"DETACH DATABASE other"_s << outside;
     QTest::newRow("VACUUM INTO") << u"VACUUM INTO 'copy.db'"_s << outside;
+    QTest::newRow("loading an extension")
+        << u"SELECT load_extension('libnosuch')"_s << u"not authorized"_s;
     QTest::newRow("writable schema") << u"PRAGMA writable_schema = ON"_s
                                      << u"不能修改資料庫的結構表（PRAGMA writable_schema）。"_s;
     QTest::newRow("transaction")
