@@ -9,7 +9,6 @@
 #include <windows.h>
 #else
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <signal.h>
@@ -75,17 +74,6 @@ QString writeAt(QFile &file, qint64 offset, QByteArrayView bytes)
         return file.error() == QFileDevice::PermissionsError ? u"沒有寫入的權限"_s
                                                              : u"磁碟已滿或無法寫入"_s;
     return {};
-}
-
-bool syncToDisk(QFile &file)
-{
-    const HANDLE h = HANDLE(::_get_osfhandle(file.handle()));
-    return h != INVALID_HANDLE_VALUE && ::FlushFileBuffers(h);
-}
-
-bool replaceFile(const QString &from, const QString &to)
-{
-    return ::MoveFileExW(wide(from), wide(to), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
 }
 
 void setUsualPermissions(const QString &) {}
@@ -171,16 +159,6 @@ QString writeAt(QFile &file, qint64 offset, QByteArrayView bytes)
         offset += n;
     }
     return {};
-}
-
-bool syncToDisk(QFile &file)
-{
-    return ::fsync(file.handle()) == 0;
-}
-
-bool replaceFile(const QString &from, const QString &to)
-{
-    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
 }
 
 void setUsualPermissions(const QString &path)

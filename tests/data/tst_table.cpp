@@ -1231,6 +1231,7 @@ void TestTable::wholeFileOverAFolderIsTold_data()
     QTest::newRow("new table") << u"create"_s << u"無法寫入檔案 %1：已有同名的資料夾"_s;
     QTest::newRow("text copy") << u"text"_s << u"無法寫入檔案 %1：已有同名的資料夾"_s;
     QTest::newRow("pack") << u"pack"_s << u"無法寫入資料檔 %1：已有同名的資料夾"_s;
+    QTest::newRow("written row by row") << u"writer"_s << u"無法寫入檔案 %1：已有同名的資料夾"_s;
 }
 
 void TestTable::wholeFileOverAFolderIsTold()
@@ -1242,7 +1243,7 @@ void TestTable::wholeFileOverAFolderIsTold()
     // full disk, and the folder stays as it was.
     const QString target = path(u"cand.dbf"_s);
     std::unique_ptr<Table> t;
-    if (job == u"create"_s) {
+    if (job == u"create"_s || job == u"writer"_s) {
         QVERIFY(QDir(m_dir->path()).mkdir(u"cand.dbf"_s));
     } else {
         t = Table::create(job == u"pack"_s ? target : path(u"source.dbf"_s), candidates());
@@ -1258,7 +1259,11 @@ void TestTable::wholeFileOverAFolderIsTold()
             Table::create(target, candidates());
         else if (job == u"text"_s)
             t->copyToText(target);
-        else
+        else if (job == u"writer"_s) {
+            DbfWriter out(target, candidates());
+            out.appendRecord();
+            out.commit();
+        } else
             t->pack();
         QFAIL("a file was written over a folder");
     } catch (const Error &e) {
