@@ -1,5 +1,7 @@
 #include "data/platform.h"
 
+#include "data/fileerrors.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
@@ -9,7 +11,6 @@
 #include <windows.h>
 #else
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -110,22 +111,11 @@ FileLock::Result FileLock::lock(const QString &path, QString *why)
 
 namespace {
 
-// The system's own words for these are English; the user is told in Chinese.
+// The system's own words for these are English; the user is told in Chinese, in the words of
+// every other file error.
 QString reason(int err)
 {
-    switch (err) {
-    case EACCES:
-    case EPERM:
-        return u"沒有寫入的權限"_s;
-    case EROFS:
-        return u"磁碟是唯讀的"_s;
-    case ENOSPC:
-        return u"磁碟已滿"_s;
-    case EISDIR:
-        return u"已有同名的資料夾"_s;
-    default:
-        return QString::fromLocal8Bit(std::strerror(err));
-    }
+    return FileErrors::systemReason(err);
 }
 
 } // namespace
@@ -147,13 +137,8 @@ QString writeAt(QFile &file, qint64 offset, QByteArrayView bytes)
         const ssize_t n = ::pwrite(fd, data, size_t(length), off_t(offset));
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0) {
-            const int err = errno;
-            return err == ENOSPC || err == EFBIG || err == EDQUOT ? u"磁碟已滿"_s
-                   : err == EACCES || err == EPERM || err == EROFS
-                       ? u"沒有寫入的權限"_s
-                       : QString::fromLocal8Bit(std::strerror(err));
-        }
+        if (n <= 0)
+            return reason(errno);
         data += n;
         length -= n;
         offset += n;
