@@ -2,8 +2,7 @@
 
 #include "data/dbfformat.h"
 #include "data/error.h"
-#include "data/files.h"
-#include "data/platform.h"
+#include "data/filewriter.h"
 
 #include <algorithm>
 #include <cstring>
@@ -14,8 +13,9 @@ namespace dorvane {
 
 struct DbfWriter::Impl
 {
-    QString target;
-    QFile out;
+    explicit Impl(const QString &path) : out(path, u"檔案"_s) {}
+
+    FileWriter out;             // the temporary beside the target, renamed into place by commit()
     std::unique_ptr<Table> row; // in memory, one record: the row appendBlank() fills
     bool inTable = false;       // the last row is that one, not yet in pending
     // Records waiting to be written in one go, appendRecord()'s row among them; never grown
@@ -25,17 +25,12 @@ struct DbfWriter::Impl
     RecordBytes record;
     QByteArray head;
     int count = 0;
-    bool committed = false;
-
-    Error failure(const QString &why) const
-    {
-        return Error(Error::WriteFailed, u"無法寫入檔案 %1：%2"_s.arg(nativePath(target), why));
-    }
 
     void write(const QByteArray &bytes)
     {
-        if (out.write(bytes) != bytes.size())
-            throw failure(u"磁碟已滿或無法寫入"_s);
+        // An empty part is left out: a view of nothing may have no bytes to point at.
+        if (!bytes.isEmpty())
+            out.write(bytes);
     }
 
     // Room for one more record in pending, the records before written out when it is full.
@@ -58,23 +53,12 @@ struct DbfWriter::Impl
     }
 };
 
-DbfWriter::DbfWriter(const QString &path, const TableDef &def) : d(std::make_unique<Impl>())
+DbfWriter::DbfWriter(const QString &path, const TableDef &def)
 {
     const QList<FieldDef> fields = checkedFields(path, def);
-    d->target = path;
-    Files::removeStaleTemporaries(path);
-    d->out.setFileName(Files::temporaryFor(path));
-    if (!d->out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw d->failure(QFileInfo(path).absoluteDir().exists() ? u"無法建立檔案"_s
-                                                                : u"資料夾不存在"_s);
+    d = std::make_unique<Impl>(path);
     d->head = Dbf::header(fields, 0);
-    try {
-        d->write(d->head);
-    } catch (...) {
-        d->out.close();
-        d->out.remove();
-        throw;
-    }
+    d->write(d->head);
 
     auto impl = Table::Impl::inMemory(path, fields);
     impl->indexFields();
@@ -84,13 +68,8 @@ DbfWriter::DbfWriter(const QString &path, const TableDef &def) : d(std::make_uni
     d->pending.reserve(d->capacity);
 }
 
-DbfWriter::~DbfWriter()
-{
-    if (!d->committed) {
-        d->out.close();
-        d->out.remove();
-    }
-}
+// The writer's temporary goes with it when nothing was committed.
+DbfWriter::~DbfWriter() = default;
 
 Table &DbfWriter::appendBlank()
 {
@@ -138,19 +117,10 @@ void DbfWriter::commit()
     d->pending.clear();
     d->write(QByteArray(1, Dbf::EndOfFile));
     Dbf::putDateAndCount(d->head.data() + 1, quint32(d->count));
-    if (!d->out.seek(0))
-        throw d->failure(u"磁碟已滿或無法寫入"_s);
-    d->write(d->head.left(Dbf::HeaderSize));
-    if (!d->out.flush())
-        throw d->failure(u"磁碟已滿或無法寫入"_s);
+    d->out.writeAt(0, QByteArrayView(d->head).first(Dbf::HeaderSize));
     // On the disk before it replaces the old file, so a crash leaves the one or the other.
-    if (!Platform::syncToDisk(d->out))
-        throw d->failure(u"磁碟已滿或無法寫入"_s);
-    d->out.close();
-    if (!Platform::replaceFile(d->out.fileName(), d->target))
-        throw d->failure(u"無法以新檔取代舊檔"_s);
-    d->committed = true;
-    Dbf::removeCpg(d->target);
+    d->out.commit();
+    Dbf::removeCpg(d->out.target());
 }
 
 } // namespace dorvane

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
@@ -135,6 +136,18 @@ void FileWriter::write(QByteArrayView bytes)
 {
     if (const QString why = tryWrite(bytes); !why.isEmpty())
         fail(why);
+}
+
+void FileWriter::writeAt(qint64 offset, QByteArrayView bytes)
+{
+    if (!m_file) {
+        if (const QString why = tryOpen(); !why.isEmpty())
+            fail(why);
+    }
+    const qint64 end = std::max(m_file->pos(), offset + bytes.size());
+    if (!m_file->seek(offset) || m_file->write(bytes.data(), bytes.size()) != bytes.size() ||
+        !m_file->seek(end))
+        fail(FileErrors::writeReason(m_file->error(), m_temporary));
 }
 
 void FileWriter::commit()

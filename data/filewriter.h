@@ -38,6 +38,9 @@ public:
 
     // Appends to the temporary file, which the first write creates. Throws Error(WriteFailed).
     void write(QByteArrayView bytes);
+    // Writes over bytes written before, from offset on (a header whose counts are known only at
+    // the end); the next write() appends again. Throws Error(WriteFailed).
+    void writeAt(qint64 offset, QByteArrayView bytes);
     // Flushes the temporary to disk and renames it over the target. Throws Error(WriteFailed).
     void commit();
     // The same two, false and the reason alone ("磁碟已滿") instead of a throw.

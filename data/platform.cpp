@@ -1,5 +1,7 @@
 #include "data/platform.h"
 
+#include "data/fileerrors.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
@@ -9,8 +11,6 @@
 #include <windows.h>
 #else
 #include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -77,17 +77,6 @@ QString writeAt(QFile &file, qint64 offset, QByteArrayView bytes)
     return {};
 }
 
-bool syncToDisk(QFile &file)
-{
-    const HANDLE h = HANDLE(::_get_osfhandle(file.handle()));
-    return h != INVALID_HANDLE_VALUE && ::FlushFileBuffers(h);
-}
-
-bool replaceFile(const QString &from, const QString &to)
-{
-    return ::MoveFileExW(wide(from), wide(to), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
-}
-
 void setUsualPermissions(const QString &) {}
 
 FileLock::~FileLock()
@@ -122,22 +111,11 @@ FileLock::Result FileLock::lock(const QString &path, QString *why)
 
 namespace {
 
-// The system's own words for these are English; the user is told in Chinese.
+// The system's own words for these are English; the user is told in Chinese, in the words of
+// every other file error.
 QString reason(int err)
 {
-    switch (err) {
-    case EACCES:
-    case EPERM:
-        return u"沒有寫入的權限"_s;
-    case EROFS:
-        return u"磁碟是唯讀的"_s;
-    case ENOSPC:
-        return u"磁碟已滿"_s;
-    case EISDIR:
-        return u"已有同名的資料夾"_s;
-    default:
-        return QString::fromLocal8Bit(std::strerror(err));
-    }
+    return FileErrors::systemReason(err);
 }
 
 } // namespace
@@ -159,28 +137,13 @@ QString writeAt(QFile &file, qint64 offset, QByteArrayView bytes)
         const ssize_t n = ::pwrite(fd, data, size_t(length), off_t(offset));
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0) {
-            const int err = errno;
-            return err == ENOSPC || err == EFBIG || err == EDQUOT ? u"磁碟已滿"_s
-                   : err == EACCES || err == EPERM || err == EROFS
-                       ? u"沒有寫入的權限"_s
-                       : QString::fromLocal8Bit(std::strerror(err));
-        }
+        if (n <= 0)
+            return reason(errno);
         data += n;
         length -= n;
         offset += n;
     }
     return {};
-}
-
-bool syncToDisk(QFile &file)
-{
-    return ::fsync(file.handle()) == 0;
-}
-
-bool replaceFile(const QString &from, const QString &to)
-{
-    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
 }
 
 void setUsualPermissions(const QString &path)

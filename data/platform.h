@@ -17,10 +17,6 @@ bool processAlive(qint64 pid);
 // Writes the bytes at the offset of the open file, all of them or as many as the disk took.
 // Returns an empty text, or why not in Chinese ("磁碟已滿").
 QString writeAt(QFile &file, qint64 offset, QByteArrayView bytes);
-// The file's data on the disk itself, not only in the system's cache; false when refused.
-bool syncToDisk(QFile &file);
-// Renames from to the name to, replacing a file there in one step; false when refused.
-bool replaceFile(const QString &from, const QString &to);
 // The permissions a file the user creates gets (read and write for everyone less the umask);
 // Windows files inherit their folder's and are left alone.
 void setUsualPermissions(const QString &path);

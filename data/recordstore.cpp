@@ -2,11 +2,12 @@
 
 #include "data/dbfformat.h"
 #include "data/error.h"
+#include "data/fileerrors.h"
 #include "data/files.h"
+#include "data/filewriter.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <cstring>
 
@@ -25,27 +26,7 @@ QString native(const QString &path)
 
 QString RecordStore::writeError(const QFileDevice &f) const
 {
-    QString why;
-    switch (f.error()) {
-    case QFileDevice::PermissionsError:
-        why = u"沒有寫入的權限"_s;
-        break;
-    case QFileDevice::ResizeError:
-    case QFileDevice::WriteError:
-        why = u"磁碟已滿或無法寫入"_s;
-        break;
-    case QFileDevice::RenameError:
-        why = u"無法以新檔取代舊檔"_s;
-        break;
-    case QFileDevice::OpenError:
-        why = QFileInfo(path).absoluteDir().exists() ? u"無法在資料夾中建立新檔"_s
-                                                     : u"資料夾不存在"_s;
-        break;
-    default:
-        why = u"寫入失敗"_s;
-        break;
-    }
-    return u"無法寫入資料檔 %1：%2"_s.arg(native(path), why);
+    return u"無法寫入資料檔 %1：%2"_s.arg(native(path), FileErrors::writeReason(f.error(), path));
 }
 
 void RecordStore::checkWritable() const
@@ -109,24 +90,23 @@ void RecordStore::rewrite(const QByteArray &newRecords, int newCount)
     QByteArray h = head;
     Dbf::putDateAndCount(h.data() + 1, quint32(newCount));
     if (!memoryOnly) {
-        QSaveFile out(path);
+        FileWriter out(path, u"資料檔"_s);
         const char eof = Dbf::EndOfFile;
-        bool ok = out.open(QIODevice::WriteOnly);
-        ok = ok && out.write(h) == h.size() && out.write(newRecords) == newRecords.size() &&
-             out.write(&eof, 1) == 1;
-        if (!ok) {
-            const Error failure(Error::WriteFailed, writeError(out));
-            out.cancelWriting();
-            throw failure;
-        }
+        QString why;
+        // An empty part is left out: a view of nothing may have no bytes to point at.
+        bool ok = out.write(h, &why);
+        ok = ok && (newRecords.isEmpty() || out.write(newRecords, &why));
+        ok = ok && out.write(QByteArrayView(&eof, 1), &why);
+        if (!ok)
+            out.fail(why);
         // Some systems will not rename over a file that is open; the old file stays in place
         // (and open again) when the rename fails.
         file.close();
-        const bool committed = out.commit();
+        const bool committed = out.commit(&why);
         file.setFileName(path);
         const bool reopened = file.open(QIODevice::ReadWrite | QIODevice::Unbuffered);
         if (!committed)
-            throw Error(Error::WriteFailed, writeError(out));
+            out.fail(why);
         if (!reopened)
             throw Error(Error::WriteFailed, writeError(file));
     }

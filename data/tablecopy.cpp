@@ -5,8 +5,6 @@
 #include "data/error.h"
 #include "data/filewriter.h"
 
-#include <QSaveFile>
-
 #include <algorithm>
 
 using namespace Qt::StringLiterals;
@@ -15,26 +13,17 @@ namespace dorvane {
 
 void writeWhole(const QString &path, const QByteArray &h, const QByteArray &body, bool endMark)
 {
-    QSaveFile out(path);
-    const char eof = Dbf::EndOfFile;
-    bool ok = out.open(QIODevice::WriteOnly);
-    ok = ok && out.write(h) == h.size() && out.write(body) == body.size();
-    ok = ok && (!endMark || out.write(&eof, 1) == 1);
-    if (!ok || !out.commit()) {
-        QString why;
-        switch (out.error()) {
-        case QFileDevice::PermissionsError:
-            why = u"沒有寫入的權限"_s;
-            break;
-        case QFileDevice::OpenError:
-            why = QFileInfo(path).absoluteDir().exists() ? u"無法建立檔案"_s : u"資料夾不存在"_s;
-            break;
-        default:
-            why = u"磁碟已滿或無法寫入"_s;
-            break;
-        }
-        throw Error(Error::WriteFailed, u"無法寫入檔案 %1：%2"_s.arg(nativePath(path), why));
+    FileWriter out(path, u"檔案"_s);
+    // An empty part is left out: a view of nothing may have no bytes to point at.
+    if (!h.isEmpty())
+        out.write(h);
+    if (!body.isEmpty())
+        out.write(body);
+    if (endMark) {
+        const char eof = Dbf::EndOfFile;
+        out.write(QByteArrayView(&eof, 1));
     }
+    out.commit();
 }
 
 void Table::Impl::checkTarget(const QString &target) const

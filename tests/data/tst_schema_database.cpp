@@ -278,6 +278,17 @@ void TestSchemaDatabase::lockFileThatCannotBeMadeIsToldInChinese()
                                   u" 建立鎖定檔：已有同名的資料夾"_s);
     }
     QVERIFY(!QFile::exists(dir + u"/studata1.dbf"_s));
+
+    // A folder that is not there is said so in Chinese, not in the system's own words.
+    const QString missing = tmp.filePath(u"none"_s);
+    try {
+        DataFolderLock lock(missing);
+        QFAIL("a missing folder was locked");
+    } catch (const Error &e) {
+        QCOMPARE(e.code(), Error::WriteFailed);
+        QCOMPARE(e.message(), u"無法在資料夾 "_s + QDir::toNativeSeparators(missing) +
+                                  u" 建立鎖定檔：資料夾不存在"_s);
+    }
 }
 
 void TestSchemaDatabase::anotherProcessIsRefused()

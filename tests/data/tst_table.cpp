@@ -166,6 +166,8 @@ private Q_SLOTS:
     void copies();
     void zapEmpties();
     void errorsNameTheFile();
+    void wholeFileOverAFolderIsTold_data();
+    void wholeFileOverAFolderIsTold();
     void signals();
     void failedWriteIsKeptUntilItSucceeds_data();
     void failedWriteIsKeptUntilItSucceeds();
@@ -1220,6 +1222,57 @@ void TestTable::errorsNameTheFile()
         QCOMPARE(e.code(), Error::WriteFailed);
         QCOMPARE(e.message(), u"無法寫入檔案 %1：資料夾不存在"_s.arg(path(u"nodir/x.dbf"_s)));
     }
+}
+
+void TestTable::wholeFileOverAFolderIsTold_data()
+{
+    QTest::addColumn<QString>("job");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("new table") << u"create"_s << u"無法寫入檔案 %1：已有同名的資料夾"_s;
+    QTest::newRow("text copy") << u"text"_s << u"無法寫入檔案 %1：已有同名的資料夾"_s;
+    QTest::newRow("pack") << u"pack"_s << u"無法寫入資料檔 %1：已有同名的資料夾"_s;
+    QTest::newRow("written row by row") << u"writer"_s << u"無法寫入檔案 %1：已有同名的資料夾"_s;
+}
+
+void TestTable::wholeFileOverAFolderIsTold()
+{
+    QFETCH(QString, job);
+    QFETCH(QString, message);
+
+    // A file written whole whose name a folder holds: the folder is named as the reason, not a
+    // full disk, and the folder stays as it was.
+    const QString target = path(u"cand.dbf"_s);
+    std::unique_ptr<Table> t;
+    if (job == u"create"_s || job == u"writer"_s) {
+        QVERIFY(QDir(m_dir->path()).mkdir(u"cand.dbf"_s));
+    } else {
+        t = Table::create(job == u"pack"_s ? target : path(u"source.dbf"_s), candidates());
+        fill(*t, {{u"10100001", u"甲", u"A1", u"01", 1}, {u"10100002", u"乙", u"B1", u"01", 2}});
+        t->go(1);
+        t->deleteRow();
+        if (job == u"pack"_s)
+            QVERIFY(QFile::remove(target));
+        QVERIFY(QDir(m_dir->path()).mkdir(u"cand.dbf"_s));
+    }
+    try {
+        if (job == u"create"_s)
+            Table::create(target, candidates());
+        else if (job == u"text"_s)
+            t->copyToText(target);
+        else if (job == u"writer"_s) {
+            DbfWriter out(target, candidates());
+            out.appendRecord();
+            out.commit();
+        } else
+            t->pack();
+        QFAIL("a file was written over a folder");
+    } catch (const Error &e) {
+        QCOMPARE(e.code(), Error::WriteFailed);
+        QCOMPARE(e.message(), message.arg(QDir::toNativeSeparators(target)));
+    }
+    QVERIFY(QFileInfo(target).isDir());
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden).filter(u".tmp"_s),
+             QStringList());
 }
 
 void TestTable::signals()
