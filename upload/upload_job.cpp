@@ -18,6 +18,8 @@
 #include <QFileInfo>
 #include <QHash>
 
+#include <optional>
+
 using namespace Qt::StringLiterals;
 
 namespace dorvane::upload {
@@ -161,6 +163,50 @@ void appendLine(QByteArray &line, const Table &row, const QList<FieldDef> &field
     line += "\r\n";
 }
 
+// The candidate's fields the run reads, resolved once for every row.
+struct CandidateFields
+{
+    explicit CandidateFields(const Table &t)
+        : p_kindno(t.ref(u"p_kindno")), p_012(t.ref(u"p_012")), regno(t.ref(u"regno")),
+          p_id(t.ref(u"p_id")), p_name(t.ref(u"p_name")), p_bdate(t.ref(u"p_bdate")),
+          p_schno(t.ref(u"p_schno")), spc(t.ref(u"spc")), p_cor(t.ref(u"p_cor")),
+          p_sco1(t.ref(u"p_sco1")), p_sco2(t.ref(u"p_sco2")), p_licno(t.ref(u"p_licno")),
+          p_areano(t.ref(u"p_areano")), p_zip(t.ref(u"p_zip")), p_add(t.ref(u"p_add"))
+    {
+    }
+    FieldRef p_kindno, p_012, regno, p_id, p_name, p_bdate, p_schno, spc, p_cor, p_sco1, p_sco2,
+        p_licno, p_areano, p_zip, p_add;
+};
+
+// Fields 1 to 18 of a work table, resolved once for every row written.
+struct HeadFields
+{
+    explicit HeadFields(const DbfWriter &t)
+        : examkind(t.ref(u"examkind")), opcd(t.ref(u"opcd")), yr(t.ref(u"yr")), stp(t.ref(u"stp")),
+          prf(t.ref(u"prf")), egr(t.ref(u"egr")), dstng(t.ref(u"dstng")), aeno(t.ref(u"aeno")),
+          idno(t.ref(u"idno")), sex(t.ref(u"sex")), name(t.ref(u"name")), birdte(t.ref(u"birdte")),
+          edu(t.ref(u"edu")), edusts(t.ref(u"edusts")), weakid(t.ref(u"weakid")),
+          wrexdt(t.ref(u"wrexdt")), apmark(t.ref(u"apmark"))
+    {
+    }
+    FieldRef examkind, opcd, yr, stp, prf, egr, dstng, aeno, idno, sex, name, birdte, edu, edusts,
+        weakid, wrexdt, apmark;
+};
+
+// Fields 19 to 44 of up002.
+struct ResultFields
+{
+    explicit ResultFields(const DbfWriter &t)
+        : opexdt(t.ref(u"opexdt")), wrsc(t.ref(u"wrsc")), wrpass(t.ref(u"wrpass")),
+          oppass(t.ref(u"oppass")), techdyn(t.ref(u"techdyn")), crditno(t.ref(u"crditno")),
+          zoneno(t.ref(u"zoneno")), viliddate(t.ref(u"viliddate")), czip(t.ref(u"czip")),
+          cadr(t.ref(u"cadr")), fzip(t.ref(u"fzip")), fadr(t.ref(u"fadr"))
+    {
+    }
+    FieldRef opexdt, wrsc, wrpass, oppass, techdyn, crditno, zoneno, viliddate, czip, cadr, fzip,
+        fadr;
+};
+
 // The values every row of one run shares.
 struct RunValues
 {
@@ -174,59 +220,61 @@ struct RunValues
 };
 
 // Fields 1 to 18, common to both work tables.
-void fillHead(Table &out, const Row &c, const RunValues &run, const Lookups &lookups, bool up01)
+void fillHead(Table &out, const HeadFields &o, const Row &c, const CandidateFields &f,
+              const RunValues &run, const Lookups &lookups, bool up01)
 {
-    out.setStr(u"examkind", u"3"_s);
-    out.setStr(u"opcd", run.opcd);
-    out.setStr(u"yr", run.year);
-    out.setStr(u"stp", run.batch);
-    const Trade *trade = lookups.trade(c.str(u"p_kindno"));
-    out.setStr(u"prf", trade ? trade->k5 : u"?????"_s);
-    out.setStr(u"egr", !trade ? u"?"_s : trade->uni == 1 ? u"4"_s : u"3"_s);
-    switch (c.integer(u"p_012")) {
+    out.setStr(o.examkind, u"3"_s);
+    out.setStr(o.opcd, run.opcd);
+    out.setStr(o.yr, run.year);
+    out.setStr(o.stp, run.batch);
+    const Trade *trade = lookups.trade(c.str(f.p_kindno));
+    out.setStr(o.prf, trade ? trade->k5 : u"?????"_s);
+    out.setStr(o.egr, !trade ? u"?"_s : trade->uni == 1 ? u"4"_s : u"3"_s);
+    switch (c.integer(f.p_012)) {
     case 2:
-        out.setStr(u"dstng", u"B"_s);
+        out.setStr(o.dstng, u"B"_s);
         break;
     case 3:
-        out.setStr(u"dstng", u"A"_s);
+        out.setStr(o.dstng, u"A"_s);
         break;
     case 4:
-        out.setStr(u"dstng", u"C"_s);
+        out.setStr(o.dstng, u"C"_s);
         break;
     default:
         break;
     }
-    out.setStr(u"aeno", c.str(u"regno"));
-    const QString id = c.str(u"p_id");
-    out.setStr(u"idno", id);
-    out.setStr(u"sex", id.mid(1, 1));
-    out.setStr(u"name", c.str(u"p_name"));
-    const QString born = RocDate::seven(c.date(u"p_bdate"));
-    out.setStr(u"birdte", born.isEmpty() ? u"0"_s : born);
-    const School *school = lookups.school(c.str(u"p_schno"));
-    out.setStr(u"edu", school ? school->level : u"??"_s);
-    out.setStr(u"edusts", u"3"_s);
+    out.setStr(o.aeno, c.str(f.regno));
+    const QString id = c.str(f.p_id);
+    out.setStr(o.idno, id);
+    out.setStr(o.sex, id.mid(1, 1));
+    out.setStr(o.name, c.str(f.p_name));
+    const QString born = RocDate::seven(c.date(f.p_bdate));
+    out.setStr(o.birdte, born.isEmpty() ? u"0"_s : born);
+    const School *school = lookups.school(c.str(f.p_schno));
+    out.setStr(o.edu, school ? school->level : u"??"_s);
+    out.setStr(o.edusts, u"3"_s);
     // 0 is the candidate without a special status, as an empty field is.
-    if (const int spc = c.integer(u"spc"); spc != 0)
-        out.setStr(u"weakid", QString::number(spc));
-    out.setStr(u"wrexdt", run.written);
+    if (const int spc = c.integer(f.spc); spc != 0)
+        out.setStr(o.weakid, QString::number(spc));
+    out.setStr(o.wrexdt, run.written);
     if (up01) {
         // The import turns a numeric division 4 into D (實技); older rows may still hold the 4.
-        const QString cor = c.str(u"p_cor");
+        const QString cor = c.str(f.p_cor);
         if (cor == u"D"_s || cor == u"4"_s)
-            out.setStr(u"apmark", u"Y"_s);
+            out.setStr(o.apmark, u"Y"_s);
     }
 }
 
 // Fields 19 to 44 of up002.
-void fillResults(Table &out, const Row &c, const RunValues &run)
+void fillResults(Table &out, const ResultFields &o, const Row &c, const CandidateFields &f,
+                 const RunValues &run)
 {
-    const int p012 = c.integer(u"p_012");
-    out.setStr(u"opexdt", run.practical);
-    const bool noWritten = c.isBlank(u"p_sco1");
-    const double written = c.num(u"p_sco1");
+    const int p012 = c.integer(f.p_012);
+    out.setStr(o.opexdt, run.practical);
+    const bool noWritten = c.isBlank(f.p_sco1);
+    const double written = c.num(f.p_sco1);
     if (!noWritten)
-        out.setNum(u"wrsc", written);
+        out.setNum(o.wrsc, written);
     QString wrpass;
     if (writtenExempt(p012))
         wrpass = u"0"_s;
@@ -236,13 +284,13 @@ void fillResults(Table &out, const Row &c, const RunValues &run)
         wrpass = u"1"_s;
     else
         wrpass = u"2"_s;
-    out.setStr(u"wrpass", wrpass);
+    out.setStr(o.wrpass, wrpass);
 
     QString oppass = u"?"_s;
     if (practicalExempt(p012)) {
         oppass = u"0"_s;
-    } else if (!c.isBlank(u"p_sco2")) {
-        switch (c.integer(u"p_sco2")) {
+    } else if (!c.isBlank(f.p_sco2)) {
+        switch (c.integer(f.p_sco2)) {
         case 1:
             oppass = u"1"_s;
             break;
@@ -256,22 +304,22 @@ void fillResults(Table &out, const Row &c, const RunValues &run)
             break;
         }
     }
-    out.setStr(u"oppass", oppass);
+    out.setStr(o.oppass, oppass);
 
-    const QString licno = c.str(u"p_licno");
+    const QString licno = c.str(f.p_licno);
     const bool numbered = !licno.trimmed().isEmpty();
-    out.setStr(u"techdyn", numbered ? u"1"_s : u"2"_s);
+    out.setStr(o.techdyn, numbered ? u"1"_s : u"2"_s);
     if (numbered) {
-        out.setStr(u"crditno", Big5::mid(licno, 4, 6));
-        out.setStr(u"zoneno", Big5::mid(c.str(u"p_areano"), 3, 6));
-        out.setStr(u"viliddate", practicalExempt(p012) ? run.exemptEffective : run.effective);
+        out.setStr(o.crditno, Big5::mid(licno, 4, 6));
+        out.setStr(o.zoneno, Big5::mid(c.str(f.p_areano), 3, 6));
+        out.setStr(o.viliddate, practicalExempt(p012) ? run.exemptEffective : run.effective);
     }
-    const QString zip = c.str(u"p_zip");
-    const QString address = c.str(u"p_add");
-    out.setStr(u"czip", zip);
-    out.setStr(u"cadr", address);
-    out.setStr(u"fzip", zip);
-    out.setStr(u"fadr", address);
+    const QString zip = c.str(f.p_zip);
+    const QString address = c.str(f.p_add);
+    out.setStr(o.czip, zip);
+    out.setStr(o.cadr, address);
+    out.setStr(o.fzip, zip);
+    out.setStr(o.fadr, address);
 }
 
 struct Target
@@ -297,6 +345,12 @@ void writeOne(Database &db, const Target &target, const QList<int> &candidates,
     if (format == UploadFormat::Text)
         text = std::make_unique<FileWriter>(textPath);
 
+    const CandidateFields in(studata1);
+    const HeadFields head(work);
+    std::optional<ResultFields> results;
+    if (target.results)
+        results.emplace(work);
+
     const int total = int(candidates.size());
     // The lines go out a megabyte at a time.
     QByteArray lines;
@@ -305,9 +359,9 @@ void writeOne(Database &db, const Target &target, const QList<int> &candidates,
             progress(i, total, u"產生 "_s + target.output);
         const Row c = studata1.rowAt(candidates.at(i));
         Table &out = work.appendBlank();
-        fillHead(out, c, run, lookups, !target.results);
-        if (target.results)
-            fillResults(out, c, run);
+        fillHead(out, head, c, in, run, lookups, !target.results);
+        if (results)
+            fillResults(out, *results, c, in, run);
         if (text) {
             appendLine(lines, out, def->fields);
             if (lines.size() >= (1 << 20)) {
@@ -434,45 +488,46 @@ UploadCheck checkUpload(Database &db, const UploadOptions &o, const Progress &pr
     QList<UploadProblem> rows;
     bool needsEffective = false;
     bool needsExemptEffective = false;
+    const CandidateFields f(*studata1);
     for (int i = 0; i < total; ++i) {
         if (progress && i % progressStep == 0)
             progress(i, total, u"檢查資料"_s);
         const Row c = studata1->rowAt(candidates.at(i));
-        const QString kindno = c.str(u"p_kindno");
-        const QString schoolCode = c.str(u"p_schno");
+        const QString kindno = c.str(f.p_kindno);
+        const QString schoolCode = c.str(f.p_schno);
         const School *school = lookups.school(schoolCode);
         auto add = [&](Kind kind, const QString &detail = {}) {
             ++check.counts[kind];
-            rows.append({kind, c.str(u"regno"), c.str(u"p_name"),
+            rows.append({kind, c.str(f.regno), c.str(f.p_name),
                          school ? school->name : notFoundName(),
                          detail.isEmpty() ? check.labels.at(kind)
                                           : check.labels.at(kind) + u"（"_s + detail + u"）"_s});
         };
-        if (c.str(u"regno").trimmed().isEmpty())
+        if (c.str(f.regno).trimmed().isEmpty())
             add(RegnoBlank);
         if (!lookups.trade(kindno))
             add(TradeMissing, codeShown(kindno));
         if (!school)
             add(SchoolMissing, codeShown(schoolCode));
-        const QString id = c.str(u"p_id").trimmed();
+        const QString id = c.str(f.p_id).trimmed();
         if (id.isEmpty())
             add(IdBlank);
         else if (!nationalIdWellFormed(id))
             add(IdWrong, id);
-        if (Big5::width(c.str(u"p_name")) > nameWidth)
+        if (Big5::width(c.str(f.p_name)) > nameWidth)
             add(NameTooWide);
-        if (!c.date(u"p_bdate").isValid())
+        if (!c.date(f.p_bdate).isValid())
             add(BirthDateBlank);
         if (o.results) {
-            const int p012 = c.integer(u"p_012");
+            const int p012 = c.integer(f.p_012);
             // A score of 0 is what a candidate without one carries; a real 0 is rare enough to
             // be looked at.
-            if (!writtenExempt(p012) && (c.isBlank(u"p_sco1") || c.num(u"p_sco1") == 0))
+            if (!writtenExempt(p012) && (c.isBlank(f.p_sco1) || c.num(f.p_sco1) == 0))
                 add(WrittenScoreMissing);
-            const int sco2 = c.integer(u"p_sco2");
-            if (!practicalExempt(p012) && (c.isBlank(u"p_sco2") || sco2 < 1 || sco2 > 3))
+            const int sco2 = c.integer(f.p_sco2);
+            if (!practicalExempt(p012) && (c.isBlank(f.p_sco2) || sco2 < 1 || sco2 > 3))
                 add(PracticalResultMissing);
-            if (!c.str(u"p_licno").trimmed().isEmpty())
+            if (!c.str(f.p_licno).trimmed().isEmpty())
                 (practicalExempt(p012) ? needsExemptEffective : needsEffective) = true;
         }
     }
