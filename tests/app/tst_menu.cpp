@@ -969,8 +969,8 @@ private Q_SLOTS:
             {31, false}, {32, false}, {34, true},  {35, false}, {36, false},
             {37, true},  {39, true},  {40, true},  {43, false}, {44, true},
         };
-        // On the record forms the focus is on a button, which Space presses as well.
-        const QList<int> forms = {3, 4, 5, 7, 8, 9};
+        // On the record forms and the numbering the focus is on a button, which Space presses.
+        const QList<int> forms = {3, 4, 5, 7, 8, 9, 43};
         for (const auto &[index, modal] : screens) {
             const QByteArray caption = menuEntries().at(index).caption.toUtf8();
             QTest::addRow("%d %s, Enter", index, caption.constData())
