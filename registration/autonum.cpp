@@ -26,6 +26,7 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QSet>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -470,7 +471,14 @@ autonum::autonum(AppContext &ctx, QWidget *parent)
     layout->addStretch();
     layout->addLayout(bottom);
     setMinimumWidth(480);
-    setFocusProxy(m_number);
+    // Opened on the button that only closes: a stray Space or Enter must not start the numbering,
+    // which refills every label row. Put there once the sub-window that shows the screen has
+    // given the focus to the first control.
+    setFocusProxy(m_close);
+    QTimer::singleShot(0, m_close, [close = m_close] {
+        if (close->isVisible())
+            close->setFocus(Qt::OtherFocusReason);
+    });
 }
 
 AutonumTitle autonum::title() const

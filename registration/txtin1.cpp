@@ -50,6 +50,13 @@ QList<School> schoolsInCodeOrder(Database &db)
     return list;
 }
 
+// A file whose header names the wrong code page shows garbage instead of Chinese; naming the
+// code page it was read with tells the user why, and that a .cpg beside it sets it right.
+QString sourceTitle(const QString &path, const Table &source)
+{
+    return path + u"  代碼頁: "_s + QString::fromLatin1(source.codePage());
+}
+
 } // namespace
 
 txtin1::txtin1(AppContext &ctx, QWidget *parent) : QDialog(parent), m_ctx(ctx)
@@ -182,7 +189,7 @@ void txtin1::chooseSource()
         m_path->clear();
         m_source = openOutsideTable(m_ctx.desktop, path);
         m_path->setText(QFileInfo(path).absoluteFilePath());
-        m_ctx.desktop.browse(*m_source, m_path->text());
+        m_ctx.desktop.browse(*m_source, sourceTitle(m_path->text(), *m_source));
     });
 }
 
@@ -197,7 +204,7 @@ bool txtin1::openTypedSource()
                            QDir(m_ctx.appDir).absoluteFilePath(QDir::fromNativeSeparators(typed));
                        m_source = openOutsideTable(m_ctx.desktop, path);
                        m_path->setText(QFileInfo(path).absoluteFilePath());
-                       m_ctx.desktop.browse(*m_source, m_path->text());
+                       m_ctx.desktop.browse(*m_source, sourceTitle(m_path->text(), *m_source));
                    }) &&
            m_source;
 }
@@ -213,7 +220,7 @@ void txtin1::browseSource()
             m_ctx.desktop.error(u"請先選擇檔案開啟"_s);
             return;
         }
-        m_ctx.desktop.browse(*m_source, m_path->text());
+        m_ctx.desktop.browse(*m_source, sourceTitle(m_path->text(), *m_source));
     });
 }
 

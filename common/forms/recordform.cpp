@@ -1120,13 +1120,15 @@ void basform1::showEvent(QShowEvent *event)
     watchAccessKeys();
     // Opened in browse mode, the focus starts on a button that changes no row (Space on it
     // starts editing), not where the tab order would put it, on "新增>". Once the window
-    // around the form has given out the focus; a screen that put it elsewhere keeps it.
+    // around the form has given out the focus; a screen that put it elsewhere in the form keeps
+    // it. The menu line that opened a modal form may still hold the focus at that moment.
     if (!m_shownOnce) {
         m_shownOnce = true;
         QTimer::singleShot(0, this, [this] {
             QWidget *f = QApplication::focusWidget();
-            if ((!f || f == this || f == Sltbtn1->newcmd) && Sltbtn1->mode == 0 &&
-                Sltbtn1->editcmd->isVisible() && Sltbtn1->editcmd->isEnabled())
+            if ((!f || f == this || !isAncestorOf(f) || f == Sltbtn1->newcmd) &&
+                Sltbtn1->mode == 0 && Sltbtn1->editcmd->isVisible() &&
+                Sltbtn1->editcmd->isEnabled())
                 Sltbtn1->editcmd->setFocus(Qt::OtherFocusReason);
         });
     }

@@ -19,6 +19,8 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
+#include <QDir>
+#include <QFile>
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -195,6 +197,19 @@ void addFixtures(Database &db)
             {{u"10"_s, u"1001"_s, u"0010001"_s, u"0010002"_s}});
     addRows(db, u"claord1"_s, {u"schno"_s, u"clano"_s, u"st_no"_s, u"ed_no"_s},
             {{u"01"_s, u"A01"_s, u"0010001"_s, u"0010002"_s}});
+}
+
+// Every table file of the data folder, as it is on disk.
+QMap<QString, QByteArray> dataFiles(const TestApp &app)
+{
+    QMap<QString, QByteArray> out;
+    const QDir dir(app.path(u"data"_s));
+    for (const QFileInfo &f : dir.entryInfoList({u"*.dbf"_s, u"*.DBF"_s}, QDir::Files)) {
+        QFile file(f.filePath());
+        if (file.open(QIODevice::ReadOnly))
+            out.insert(f.fileName(), file.readAll());
+    }
+    return out;
 }
 
 } // namespace
@@ -937,6 +952,63 @@ private Q_SLOTS:
             QTest::mouseClick(under, Qt::LeftButton, {}, under->mapFromGlobal(at));
             QCOMPARE(clicked.count(), 1);
         }
+    }
+
+    // A screen opened from the menu starts with the focus on a control that changes nothing:
+    // an Enter pressed at once (a key meant for the menu, say) runs no job and leaves every
+    // table as it was; on a record form neither does a Space.
+    void strayEnterOnOpeningChangesNothing_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<bool>("modal");
+        QTest::addColumn<int>("key");
+        const std::map<int, bool> screens = {
+            {3, true},   {4, true},   {5, true},   {7, false},  {8, false},
+            {9, false},  {10, false}, {11, false}, {13, true},  {14, true},
+            {15, true},  {16, true},  {17, true},  {29, false}, {30, false},
+            {31, false}, {32, false}, {34, true},  {35, false}, {36, false},
+            {37, true},  {39, true},  {40, true},  {43, false}, {44, true},
+        };
+        // On the record forms and the numbering the focus is on a button, which Space presses.
+        const QList<int> forms = {3, 4, 5, 7, 8, 9, 43};
+        for (const auto &[index, modal] : screens) {
+            const QByteArray caption = menuEntries().at(index).caption.toUtf8();
+            QTest::addRow("%d %s, Enter", index, caption.constData())
+                << index << modal << int(Qt::Key_Return);
+            if (forms.contains(index))
+                QTest::addRow("%d %s, Space", index, caption.constData())
+                    << index << modal << int(Qt::Key_Space);
+        }
+    }
+    void strayEnterOnOpeningChangesNothing()
+    {
+        QFETCH(int, index);
+        QFETCH(bool, modal);
+        QFETCH(int, key);
+        TestApp app;
+        addFixtures(app.db());
+        auto pressEnter = [&app, key](QWidget &screen) {
+            QTRY_VERIFY(QApplication::focusWidget() &&
+                        screen.isAncestorOf(QApplication::focusWidget()));
+            const QMap<QString, QByteArray> before = dataFiles(app);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+            QCoreApplication::processEvents();
+            QCOMPARE(app.desktop.messageTexts(), QStringList());
+            const QMap<QString, QByteArray> after = dataFiles(app);
+            QStringList changed;
+            for (auto it = after.cbegin(); it != after.cend(); ++it)
+                if (before.value(it.key()) != it.value())
+                    changed << it.key();
+            QCOMPARE(changed, QStringList());
+        };
+        if (modal) {
+            QVERIFY(app.runModal<QDialog>(index, [&](QDialog &dialog) { pressEnter(dialog); }));
+        } else {
+            QWidget *screen = app.open(index);
+            QVERIFY(screen);
+            pressEnter(*screen);
+        }
+        VERIFY_DESKTOP(app.desktop);
     }
 
     // Two screens open one after the other both find room beside the menu, neither covering

@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStringEncoder>
 #include <QTest>
 #include <QTimer>
 
@@ -73,6 +74,8 @@ private Q_SLOTS:
     void importReturnsInAdmissionOrder();
     void importTakesATypedPath_data();
     void importTakesATypedPath();
+    void importBrowseNamesTheCodePage_data();
+    void importBrowseNamesTheCodePage();
     void checksReturnToTheRow();
     void strayKeysChangeNothing();
     void closingWritesTheShownCandidate();
@@ -182,6 +185,59 @@ void tst_StudataButtons::importTakesATypedPath()
         QCOMPARE(app.desktop.messageTexts(), (QStringList{told, told}));
         QCOMPARE(app.db().open(u"studata1"_s)->count(), 3);
     }
+    QVERIFY2(app.desktop.ok(), qPrintable(app.desktop.failureText()));
+}
+
+// A school's file whose header names another code page than the Big5 it holds: the browse
+// before the import names the code page it was read with, and a .cpg holding 950 sets it right.
+void tst_StudataButtons::importBrowseNamesTheCodePage_data()
+{
+    QTest::addColumn<int>("mark");
+    QTest::addColumn<QByteArray>("cpg"); // empty: no .cpg beside the file
+    QTest::addColumn<QString>("codePage");
+    QTest::addColumn<bool>("readable");
+    QTest::newRow("marked Big5") << 0x78 << QByteArray() << u"windows-950"_s << true;
+    QTest::newRow("marked 1252") << 0x03 << QByteArray() << u"windows-1252"_s << false;
+    QTest::newRow("marked 437") << 0x01 << QByteArray() << u"IBM437"_s << false;
+    QTest::newRow("marked 1252, .cpg holding 950")
+        << 0x03 << QByteArray("950") << u"windows-950"_s << true;
+}
+
+void tst_StudataButtons::importBrowseNamesTheCodePage()
+{
+    QFETCH(int, mark);
+    QFETCH(QByteArray, cpg);
+    QFETCH(QString, codePage);
+    QFETCH(bool, readable);
+    TestApp app;
+    addThree(app.db());
+    const QString path = app.path(u"school.dbf"_s);
+    writeRawDbf(path, {{"P_ID", 'C', 10}, {"P_NAME", 'C', 12}},
+                {{"B223456781", QByteArray(QStringEncoder("windows-950").encode(u"林美麗"_s))}},
+                uchar(mark));
+    if (!cpg.isEmpty()) {
+        QFile side(app.path(u"school.cpg"_s));
+        QVERIFY(side.open(QIODevice::WriteOnly));
+        side.write(cpg);
+    }
+    QString shown;
+    app.desktop.setBrowseAction([&shown](Table &t) {
+        t.top();
+        shown = t.str(u"p_name");
+    });
+    auto *opened = app.open<studata>(7);
+    QVERIFY(opened);
+    QVERIFY(whileOpen<txtin1>(findButton(opened, u"匯入"_s), u"結束作業(&X)"_s, [](txtin1 *t) {
+        for (auto *e : t->findChildren<QLineEdit *>())
+            if (e->accessibleName() == u"[來源]"_s) {
+                QTest::keyClicks(e, u"school.dbf"_s);
+                QTest::keyClick(e, Qt::Key_Return);
+            }
+    }));
+    QCOMPARE(app.desktop.browseTitles,
+             QStringList{QFileInfo(path).absoluteFilePath() + u"  代碼頁: "_s + codePage});
+    QCOMPARE(shown == u"林美麗"_s, readable);
+    QCOMPARE(app.db().open(u"studata1"_s)->count(), 3);
     QVERIFY2(app.desktop.ok(), qPrintable(app.desktop.failureText()));
 }
 
