@@ -300,15 +300,24 @@ private:
             return;
         QXmlStreamReader xml(part(m_stylesPart));
         QList<bool> borderTop;
-        bool inBorders = false, inCellXfs = false;
+        // The formats the file defines; the built-in ones a writer uses without defining them.
+        QMap<int, QString> numFmts = {{1, u"0"_s},        {2, u"0.00"_s}, {3, u"#,##0"_s},
+                                      {4, u"#,##0.00"_s}, {9, u"0%"_s},   {10, u"0.00%"_s},
+                                      {49, u"@"_s}};
+        bool inNumFmts = false, inBorders = false, inCellXfs = false;
         while (!xml.atEnd()) {
             xml.readNext();
             if (xml.isStartElement()) {
                 const auto n = xml.name();
-                if (n == u"borders")
+                if (n == u"numFmts")
+                    inNumFmts = true;
+                else if (n == u"borders")
                     inBorders = true;
                 else if (n == u"cellXfs")
                     inCellXfs = true;
+                else if (inNumFmts && n == u"numFmt")
+                    numFmts.insert(xml.attributes().value(u"numFmtId"_s).toInt(),
+                                   xml.attributes().value(u"formatCode"_s).toString());
                 else if (inBorders && n == u"border")
                     borderTop.append(false);
                 else if (inBorders && n == u"top" && !borderTop.isEmpty())
@@ -317,9 +326,12 @@ private:
                 else if (inCellXfs && n == u"xf") {
                     const int b = xml.attributes().value(u"borderId"_s).toInt();
                     m_xfTop.append(b >= 0 && b < borderTop.size() && borderTop.at(b));
+                    m_xfNumFmt.append(numFmts.value(xml.attributes().value(u"numFmtId"_s).toInt()));
                 }
             } else if (xml.isEndElement()) {
-                if (xml.name() == u"borders")
+                if (xml.name() == u"numFmts")
+                    inNumFmts = false;
+                else if (xml.name() == u"borders")
                     inBorders = false;
                 else if (xml.name() == u"cellXfs")
                     inCellXfs = false;
@@ -404,6 +416,8 @@ private:
                 const int style = a.value(u"s"_s).toInt();
                 if (style >= 0 && style < m_xfTop.size() && m_xfTop.at(style))
                     out->topBorders.insert({r, c});
+                if (style >= 0 && style < m_xfNumFmt.size() && !m_xfNumFmt.at(style).isEmpty())
+                    out->numberFormats.insert({r, c}, m_xfNumFmt.at(style));
                 QString value, inlineText, formula;
                 bool hasInline = false;
                 while (!xml.atEnd()) {
@@ -456,6 +470,7 @@ private:
     QMap<int, QString> m_printTitles;        // sheet index -> "$1:$2"
     QStringList m_shared;
     QList<bool> m_xfTop;
+    QList<QString> m_xfNumFmt; // empty: General
     bool m_sharedRead = false, m_stylesRead = false;
 };
 

@@ -10,16 +10,17 @@
 namespace dorvane {
 
 // One sheet of an .xlsx file as written, with more than readSpreadsheet hands the screens:
-// formulas, top borders and column widths, so that a written workbook can be checked cell by
-// cell. Rows and columns of the accessors count from 1.
+// formulas, top borders, number formats and column widths, so that a written workbook can be
+// checked cell by cell. Rows and columns of the accessors count from 1.
 struct XlsxSheet
 {
     QString name;
     QList<QStringList> cells;                // [row][col] from 0, every row as wide as the widest
     QMap<QPair<int, int>, QString> formulas; // (row, col) -> "=SUM(B2:B4)"
     QSet<QPair<int, int>> topBorders;        // cells whose style draws a top edge
-    QMap<int, double> columnWidths;          // column -> width as the spreadsheet shows it
-    QMap<int, double> rowHeights;            // row -> points, where set
+    QMap<QPair<int, int>, QString> numberFormats; // (row, col) -> "0.0", where not General
+    QMap<int, double> columnWidths;               // column -> width as the spreadsheet shows it
+    QMap<int, double> rowHeights;                 // row -> points, where set
     // The page set-up: orientation, paper code (9 is A4), header, the rows printed on top of
     // every page ("$1:$2").
     bool landscape = false;
@@ -30,6 +31,8 @@ struct XlsxSheet
     QString text(int row, int col) const;
     QString formula(int row, int col) const { return formulas.value({row, col}); }
     bool topBorder(int row, int col) const { return topBorders.contains({row, col}); }
+    // The number format the cell shows its value in ("0.0"); empty for General.
+    QString numberFormat(int row, int col) const { return numberFormats.value({row, col}); }
 };
 
 // The sheet names of an .xlsx file in workbook order. Throws Error.

@@ -140,7 +140,8 @@ struct ColumnFormula
 {
     int col = 0;
     int fromRow = 0;
-    QString formula; // relative R1C1, "=IF(RC[-3]-RC[-2]=0,\"\",...)"
+    QString formula;   // relative R1C1, "=IF(RC[-3]-RC[-2]=0,\"\",...)"
+    QString numFormat; // the spreadsheet's number format of its cells ("0.0"), empty: General
 };
 
 struct SheetOut; // what a streamed sheet keeps of the rows sent (workbookwriter.cpp)

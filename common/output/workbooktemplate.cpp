@@ -15,7 +15,8 @@
 //                        "merge": "A1:F1", "align": "center" },
 //                      { "row": 3, "col": 2, "number": 0 } ],
 //         "columnFormulas": [ { "col": 6, "fromRow": 4,     relative R1C1, written into every
-//                               "formula": "=IF(RC[-3]=0,\"\",RC[-1]/RC[-3])" } ],   row filled
+//                               "formula": "=IF(RC[-3]=0,\"\",RC[-1]/RC[-3])",     row filled
+//                               "numFormat": "0.0" } ],    optional: how its values show
 //         "page": {
 //           "orientation": "landscape",                    or "portrait" (the default)
 //           "paper": "A4",                                 A3, A4, A5, B4, B5, letter, legal
@@ -31,7 +32,9 @@
 // name is called "Sheet" and its place. Cell values written by a report replace the fixed cell
 // of the template at the same place but keep its font and alignment. The first sheet is the
 // model of the sheets a report asks for beyond the template's. A column formula goes into each
-// row from "fromRow" down that the report wrote a value into, a cell of its own there excepted.
+// row from "fromRow" down that the report wrote a value into, a cell of its own there excepted;
+// its "numFormat" (a spreadsheet number format, "0.0" shows a rounded 73 as 73.0) goes with it,
+// over the look of a cell the row has in that column (a total row's border).
 
 #include "common/output/workbook_p.h"
 
@@ -250,6 +253,17 @@ Workbook Workbook::fromTemplateFile(const QString &picked)
             cf.col = positiveInt(f, "col", path, fw, kMaxCols);
             cf.fromRow = positiveInt(f, "fromRow", path, fw, kMaxRows);
             cf.formula = f.value(u"formula"_s).toString().trimmed();
+            if (f.contains(u"numFormat"_s)) {
+                const QJsonValue nf = f.value(u"numFormat"_s);
+                if (!nf.isString())
+                    malformed(path, fw + u"的 numFormat 不是文字"_s);
+                cf.numFormat = nf.toString();
+                if (cf.numFormat.trimmed().isEmpty())
+                    malformed(path, fw + u"的 numFormat 是空的"_s);
+                // The writer keeps no more of a format than this; a longer one would be cut.
+                if (cf.numFormat.toUtf8().size() > 127)
+                    malformed(path, fw + u"的 numFormat 超過 127 個位元組"_s);
+            }
             for (const ColumnFormula &other : std::as_const(sheet.columnFormulas)) {
                 if (other.col == cf.col)
                     malformed(path, fw + u"的欄與前面的重複"_s);

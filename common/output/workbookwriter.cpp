@@ -21,6 +21,7 @@
 #include <deque>
 #include <limits>
 #include <map>
+#include <utility>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -200,9 +201,10 @@ public:
         }
     }
 
-    lxw_format *format(quint16 style)
+    // The cell style, with a column formula's number format where it has one.
+    lxw_format *format(quint16 style, const QString &numFormat = {})
     {
-        auto it = m_formats.find(style);
+        auto it = m_formats.find({style, numFormat});
         if (it != m_formats.end())
             return it->second;
         const CellStyle &s = m_wb.styles[style];
@@ -222,7 +224,9 @@ public:
         // A thin continuous rule above a sum: the line a total row is drawn with.
         if (s.topBorder)
             format_set_top(f, LXW_BORDER_THIN);
-        m_formats.emplace(style, f);
+        if (!numFormat.isEmpty())
+            format_set_num_format(f, numFormat.toUtf8().constData());
+        m_formats.emplace(std::pair(style, numFormat), f);
         return f;
     }
 
@@ -262,8 +266,8 @@ public:
                 switch (cell.kind) {
                 case Cell::Empty:
                     if (const ColumnFormula *f = sheet.columnFormulaAt(r, cell.col))
-                        writeFormula(ws, r, cell.col, fmt, r1c1ToA1(f->formula, r, cell.col),
-                                     values);
+                        writeFormula(ws, r, cell.col, format(cell.style, f->numFormat),
+                                     r1c1ToA1(f->formula, r, cell.col), values);
                     else if (cell.style != 0)
                         check(worksheet_write_blank(ws, row, col, fmt));
                     break;
@@ -335,10 +339,10 @@ public:
         }
     }
 
-    // A column formula where the row has no cell: in the plain style.
+    // A column formula where the row has no cell: in the plain style, with its number format.
     void writeColumnFormula(lxw_worksheet *ws, SheetValues &values, int r, const ColumnFormula &f)
     {
-        writeFormula(ws, r, f.col, format(0), r1c1ToA1(f.formula, r, f.col), values);
+        writeFormula(ws, r, f.col, format(0, f.numFormat), r1c1ToA1(f.formula, r, f.col), values);
     }
 
     // The merge writes its first cell again with the value the model holds there.
@@ -363,7 +367,7 @@ public:
     QByteArray m_fontName;
     QByteArray m_utf8;
     lxw_workbook *m_book = nullptr;
-    std::map<quint16, lxw_format *> m_formats;
+    std::map<std::pair<quint16, QString>, lxw_format *> m_formats; // style, number format
     SheetOut *m_out = nullptr;
 };
 

@@ -172,6 +172,9 @@ private Q_SLOTS:
         // The registered of the three test types, and the qualified of them.
         QCOMPARE(x.formula(4, 5), u"=B4+C4+D4"_s);
         QCOMPARE(x.formula(4, 7), u"=IF(E4=0,\"\",ROUND(F4/E4*100,1))"_s);
+        // The rate shows one decimal (60.0); the registered, a sum of counts, is a count.
+        QCOMPARE(x.numberFormat(4, 7), u"0.0"_s);
+        QCOMPARE(x.numberFormat(4, 5), QString());
         QCOMPARE(x.formula(4 + int(rows.size()), 5), QString());
         VERIFY_DESKTOP(app.desktop);
     }

@@ -130,6 +130,11 @@ private Q_SLOTS:
         QCOMPARE(x.formula(4, 6), u"=IF(C4-D4=0,\"\",ROUND(E4/(C4-D4)*100,1))"_s);
         QCOMPARE(x.formula(4, 10), u"=IF(G4-H4=0,\"\",ROUND(I4/(G4-H4)*100,1))"_s);
         QCOMPARE(x.formula(11, 14), u"=IF(K11-L11=0,\"\",ROUND(M11/(K11-L11)*100,1))"_s);
+        // The rates show one decimal (100.0), the counts as they are.
+        for (const auto &[row, col] : {std::pair(4, 6), std::pair(4, 10), std::pair(11, 14)})
+            QCOMPARE(x.numberFormat(row, col), u"0.0"_s);
+        QCOMPARE(x.numberFormat(4, 5), QString());
+        QCOMPARE(x.numberFormat(11, 13), QString());
         QCOMPARE(x.formula(12, 6), QString());
         QCOMPARE(line(x, 12, 14), cells(u",,,,,,,,,,,,,"_s));
         VERIFY_DESKTOP(app.desktop);
@@ -187,6 +192,9 @@ private Q_SLOTS:
         // Absent of the takers, in one row and the total.
         QCOMPARE(x.formula(3, 6), u"=IF(D3=0,\"\",ROUND(E3/D3*100,1))"_s);
         QCOMPARE(x.formula(10, 9), u"=IF(G10=0,\"\",ROUND(H10/G10*100,1))"_s);
+        QCOMPARE(x.numberFormat(3, 6), u"0.0"_s);
+        QCOMPARE(x.numberFormat(10, 9), u"0.0"_s);
+        QCOMPARE(x.numberFormat(3, 5), QString());
         VERIFY_DESKTOP(app.desktop);
     }
 
@@ -319,6 +327,9 @@ private Q_SLOTS:
         QCOMPARE(x.text(80, 11), madeToday());
         QCOMPARE(x.formula(4, 6), u"=IF(C4-D4=0,\"\",ROUND(E4/(C4-D4)*100,1))"_s);
         QCOMPARE(x.formula(4, 10), u"=IF(G4-H4=0,\"\",ROUND(I4/(G4-H4)*100,1))"_s);
+        QCOMPARE(x.numberFormat(4, 6), u"0.0"_s);
+        QCOMPARE(x.numberFormat(4, 10), u"0.0"_s);
+        QCOMPARE(x.numberFormat(4, 5), QString());
         VERIFY_DESKTOP(app.desktop);
     }
 
@@ -365,6 +376,9 @@ private Q_SLOTS:
         QCOMPARE(x.text(80, 12), madeToday());
         QCOMPARE(x.formula(4, 5), u"=IF(C4=0,\"\",ROUND(D4/C4*100,1))"_s);
         QCOMPARE(x.formula(4, 11), u"=IF(I4=0,\"\",ROUND(J4/I4*100,1))"_s);
+        for (int col : {5, 8, 11})
+            QCOMPARE(x.numberFormat(4, col), u"0.0"_s);
+        QCOMPARE(x.numberFormat(4, 4), QString());
         VERIFY_DESKTOP(app.desktop);
     }
 };

@@ -219,6 +219,14 @@ void TestWorkbook::templateErrors_data()
                       "{ \"col\": 2, \"fromRow\": 2, \"formula\": \"=RC[-1]\" }, "
                       "{ \"col\": 2, \"fromRow\": 5, \"formula\": \"=RC[-1]*2\" } ] } ] }")
         << u" 格式錯誤：第 1 個工作表的第 2 個欄公式的欄與前面的重複"_s;
+    QTest::newRow("number format not a text")
+        << QByteArray("{ \"sheets\": [ { \"columnFormulas\": [ { \"col\": 2, \"fromRow\": 4, "
+                      "\"formula\": \"=RC[-1]*2\", \"numFormat\": 0.0 } ] } ] }")
+        << u" 格式錯誤：第 1 個工作表的第 1 個欄公式的 numFormat 不是文字"_s;
+    QTest::newRow("empty number format")
+        << QByteArray("{ \"sheets\": [ { \"columnFormulas\": [ { \"col\": 2, \"fromRow\": 4, "
+                      "\"formula\": \"=RC[-1]*2\", \"numFormat\": \" \" } ] } ] }")
+        << u" 格式錯誤：第 1 個工作表的第 1 個欄公式的 numFormat 是空的"_s;
     QTest::newRow("sheet name with a slash")
         << QByteArray("{ \"sheets\": [ { \"name\": \"105/106\" } ] }")
         << u" 格式錯誤：工作表名稱「105/106」不能使用：最多 31 個字，不可含 [ ] : * ? / \\"_s;
@@ -465,7 +473,8 @@ const char *const kRateTemplate = R"json({
                { "row": 3, "col": 4, "text": "缺考" }, { "row": 3, "col": 5, "text": "及格" },
                { "row": 3, "col": 6, "text": "及格率" } ],
     "columnFormulas": [ { "col": 6, "fromRow": 4,
-        "formula": "=IF(RC[-3]-RC[-2]=0,\"\",ROUND(RC[-1]/(RC[-3]-RC[-2])*100,1))"
+        "formula": "=IF(RC[-3]-RC[-2]=0,\"\",ROUND(RC[-1]/(RC[-3]-RC[-2])*100,1))",
+        "numFormat": "0.0"
 } ],
     "page":
 {
@@ -666,6 +675,21 @@ void TestWorkbook::columnFormulasOnFilledRows()
     for (int row : {3, 7, 10, 11})
         QVERIFY2(s.formula(row, 6).isEmpty(), qPrintable(QString::number(row)));
     QCOMPARE(s.text(10, 6), u"另計"_s);
+    // The rate shows one decimal (75.0) in every row it is written into, the total row's with
+    // its border; the counts and the row's own value stay General.
+    for (int row : {4, 5, 6, 8, 9})
+        QCOMPARE(s.numberFormat(row, 6), u"0.0"_s);
+    for (const auto &[row, col] : {std::pair(4, 5), std::pair(9, 5), std::pair(10, 6)})
+        QVERIFY2(s.numberFormat(row, col).isEmpty(), qPrintable(u"%1,%2"_s.arg(row).arg(col)));
+
+    // A sheet made from the model has the formula with its format.
+    wb.selectSheet(u"Sheet2"_s);
+    wb.setNumber(4, 3, 4);
+    wb.setNumber(4, 5, 3);
+    wb.save(path);
+    const XlsxSheet copy = readXlsxSheet(path, u"Sheet2"_s);
+    QCOMPARE(copy.formula(4, 6), rateFormula(4));
+    QCOMPARE(copy.numberFormat(4, 6), u"0.0"_s);
 }
 
 void TestWorkbook::storedFormulaValues_data()
@@ -764,6 +788,7 @@ void compareFiles(const QString &held, const QString &streamed)
         QCOMPARE(b.cells, a.cells);
         QCOMPARE(b.formulas, a.formulas);
         QCOMPARE(b.topBorders, a.topBorders);
+        QCOMPARE(b.numberFormats, a.numberFormats);
         QCOMPARE(b.columnWidths, a.columnWidths);
         QCOMPARE(b.rowHeights, a.rowHeights);
         QCOMPARE(b.printTitles, a.printTitles);
