@@ -5,6 +5,7 @@
 #include "app/screens.h"
 #include "data/database.h"
 
+#include <QAbstractButton>
 #include <QDir>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -143,6 +144,20 @@ void TestApp::clickMenu(int menuIndex)
     tree->scrollToItem(item);
     const QRect rect = tree->visualItemRect(item);
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, rect.center());
+}
+
+QAbstractButton *TestApp::buttonOf(QWidget *screen, const QString &caption)
+{
+    const auto buttons = screen->findChildren<QAbstractButton *>();
+    for (QAbstractButton *b : buttons)
+        if (b->text() == caption || b->accessibleName() == caption)
+            return b;
+    return nullptr;
+}
+
+void TestApp::click(QAbstractButton *button)
+{
+    QTest::mouseClick(button, Qt::LeftButton);
 }
 
 QWidget *TestApp::screenOf(int menuIndex) const
