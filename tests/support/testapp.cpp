@@ -6,10 +6,12 @@
 #include "data/database.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QDir>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMouseEvent>
+#include <QRadioButton>
 #include <QStyle>
 #include <QStyleOptionTitleBar>
 #include <QTreeWidget>
@@ -157,6 +159,14 @@ QAbstractButton *TestApp::buttonOf(QWidget *screen, const QString &caption)
 
 void TestApp::click(QAbstractButton *button)
 {
+    // A check box or radio button takes a click on its box or words only, not on the empty
+    // width its layout gives it: on the box, at the left.
+    if (qobject_cast<QCheckBox *>(button) || qobject_cast<QRadioButton *>(button)) {
+        const QRect r = button->rect();
+        QTest::mouseClick(button, Qt::LeftButton, {},
+                          QPoint(std::min(r.width(), r.height()) / 2, r.center().y()));
+        return;
+    }
     QTest::mouseClick(button, Qt::LeftButton);
 }
 
