@@ -159,6 +159,10 @@ QAbstractButton *TestApp::buttonOf(QWidget *screen, const QString &caption)
 
 void TestApp::click(QAbstractButton *button)
 {
+    if (!button) {
+        QTest::qFail("no button to click", __FILE__, __LINE__);
+        return;
+    }
     // A check box or radio button takes a click on its box or words only, not on the empty
     // width its layout gives it: on the box, at the left.
     if (qobject_cast<QCheckBox *>(button) || qobject_cast<QRadioButton *>(button)) {

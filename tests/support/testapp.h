@@ -37,6 +37,7 @@ class Settings;
 //     stu->appendBlank(); stu->setStr(u"p_name"_s, u"王小明"_s);
 //     auto *form = app.open<studata>(7);    // the menu line, clicked: modeless, in the area
 //     app.runModal<schno>(3, [&](schno &form) { ... });  // modal, over the main window
+//     app.runModalFrom<txtin1>(7, u"匯入"_s, [&](txtin1 &t) { ... });  // a button of that screen
 //     app.desktop.expectQuestion(u"…"_s, true);
 //     runJob(app.ctx(), options);
 //     QCOMPARE(app.desktop.lastMessage().text, u"…"_s);
