@@ -25,6 +25,9 @@ using namespace dorvane::testing;
 
 namespace {
 
+// The menu line of the candidate screen, whose 匯出 opens the export.
+constexpr int candidateScreen = 7;
+
 void addCodes(Database &db)
 {
     auto sch = db.open(u"schno"_s);
@@ -374,39 +377,39 @@ void tst_CandidateExport::screen()
     {
         // While some screen still holds the candidates, the export cannot start.
         auto held = app.db().open(u"studata1"_s);
-        openoutput(app.ctx());
+        QVERIFY(!app.runModalFrom<output>(candidateScreen, u"匯出"_s));
         QCOMPARE(app.desktop.messages.size(), 1);
         QCOMPARE(app.desktop.lastMessage().icon, MsgIcon::Critical);
         app.desktop.clearRecords();
     }
 
-    auto *screen = new output(app.ctx());
-    QCOMPARE(screen->windowTitle(), u"輸出報名資料檔視窗"_s);
-    auto *name = screen->findChild<QLineEdit *>();
-    QVERIFY(name);
-    QCOMPARE(name->text(), QDir(app.appDir).filePath(u"DATA1"_s));
-    QCOMPARE(name->toolTip(), u"來源檔案路徑名稱"_s);
-    auto *start = findButton(screen, u"開始轉出(&T)"_s);
-    auto *view = findButton(screen, u"檢視內容(&L)"_s);
-    auto *exit = findButton(screen, u"結束作業(&X)"_s);
-    QVERIFY(start && view && exit);
-    QCOMPARE(start->toolTip(), u"開始執行合併檔案"_s);
-    QCOMPARE(view->toolTip(), u"流覽來源檔案內容"_s);
-    QCOMPARE(exit->toolTip(), u"結束目前工作回到建檔工作"_s);
-    QVERIFY(findButton<QRadioButton>(screen, u"資料庫格式"_s)->isChecked());
-    QVERIFY(!findButton<QCheckBox>(screen, u"轉出後清除"_s)->isChecked());
+    QVERIFY(app.runModalFrom<output>(candidateScreen, u"匯出"_s, [&](output &screen) {
+        QCOMPARE(screen.windowTitle(), u"輸出報名資料檔視窗"_s);
+        auto *name = screen.findChild<QLineEdit *>();
+        QVERIFY(name);
+        QCOMPARE(name->text(), QDir(app.appDir).filePath(u"DATA1"_s));
+        QCOMPARE(name->toolTip(), u"來源檔案路徑名稱"_s);
+        auto *start = findButton(&screen, u"開始轉出(&T)"_s);
+        auto *view = findButton(&screen, u"檢視內容(&L)"_s);
+        auto *exit = findButton(&screen, u"結束作業(&X)"_s);
+        QVERIFY(start && view && exit);
+        QCOMPARE(start->toolTip(), u"開始執行合併檔案"_s);
+        QCOMPARE(view->toolTip(), u"流覽來源檔案內容"_s);
+        QCOMPARE(exit->toolTip(), u"結束目前工作回到建檔工作"_s);
+        QVERIFY(findButton<QRadioButton>(&screen, u"資料庫格式"_s)->isChecked());
+        QVERIFY(!findButton<QCheckBox>(&screen, u"轉出後清除"_s)->isChecked());
 
-    // held exclusively while open
-    QVERIFY_THROWS_EXCEPTION(Error, app.db().open(u"studata1"_s));
+        // held exclusively while open
+        QVERIFY_THROWS_EXCEPTION(Error, app.db().open(u"studata1"_s));
 
-    findButton<QRadioButton>(screen, u"HOMEPAGE"_s)->setChecked(true);
-    start->click();
-    QCOMPARE(app.desktop.lastMessage().text, u"共轉出    1筆資料"_s);
-    view->click();
-    QCOMPARE(app.desktop.browsed, QStringList{u"data1"_s});
+        findButton<QRadioButton>(&screen, u"HOMEPAGE"_s)->setChecked(true);
+        start->click();
+        QCOMPARE(app.desktop.lastMessage().text, u"共轉出    1筆資料"_s);
+        view->click();
+        QCOMPARE(app.desktop.browsed, QStringList{u"data1"_s});
 
-    exit->click();
-    delete screen;
+        exit->click();
+    }));
     auto stu = app.db().open(u"studata1"_s);
     QCOMPARE(stu->count(), 1);
     QVERIFY2(app.desktop.ok(), qPrintable(app.desktop.failureText()));
@@ -460,15 +463,16 @@ void tst_CandidateExport::screenNameInAppFolder()
         auto stu = app.db().open(u"studata1"_s);
         addCandidate(*stu, candidate(u"0050001"_s, u"甲"_s));
     }
-    output screen(app.ctx());
-    auto *name = screen.findChild<QLineEdit *>();
-    QVERIFY(name);
-    name->setText(u"DATA2"_s);
-    findButton(&screen, u"開始轉出(&T)"_s)->click();
-    QCOMPARE(app.desktop.messageTexts(), QStringList{u"共轉出    1筆資料"_s});
-    QVERIFY(QFileInfo::exists(app.path(u"DATA2.dbf"_s)));
-    findButton(&screen, u"檢視內容(&L)"_s)->click();
-    QCOMPARE(app.desktop.browseTitles, QStringList{app.path(u"DATA2.dbf"_s)});
+    QVERIFY(app.runModalFrom<output>(candidateScreen, u"匯出"_s, [&](output &screen) {
+        auto *name = screen.findChild<QLineEdit *>();
+        QVERIFY(name);
+        name->setText(u"DATA2"_s);
+        findButton(&screen, u"開始轉出(&T)"_s)->click();
+        QCOMPARE(app.desktop.messageTexts(), QStringList{u"共轉出    1筆資料"_s});
+        QVERIFY(QFileInfo::exists(app.path(u"DATA2.dbf"_s)));
+        findButton(&screen, u"檢視內容(&L)"_s)->click();
+        QCOMPARE(app.desktop.browseTitles, QStringList{app.path(u"DATA2.dbf"_s)});
+    }));
     QVERIFY2(app.desktop.ok(), qPrintable(app.desktop.failureText()));
 }
 

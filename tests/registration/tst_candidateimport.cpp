@@ -36,6 +36,9 @@ using namespace dorvane::testing;
 
 namespace {
 
+// The menu line of the candidate screen, whose 匯入 opens the import.
+constexpr int candidateScreen = 7;
+
 QVariantMap person(const QString &id, const QString &kind, const QString &regno,
                    const QString &name)
 {
@@ -519,22 +522,23 @@ void tst_CandidateImport::unreadableValueRefused()
         third = m->index(2, at).data().toString();
         first = m->index(0, at).data().toString();
     });
-    txtin1 screen(app.ctx());
-    app.desktop.answerFile(path);
-    findButton(&screen, u"開啟來源檔案"_s)->click();
-    QCOMPARE(app.desktop.browsed, QStringList{u"school"_s});
-    QCOMPARE(third, message.section(u'「', 1).section(u'」', 0, 0)); // the bytes, as told
-    QCOMPARE(first, (QMap<QString, QString>{{u"p_bdate"_s, u"92/01/05"_s},
-                                            {u"p_grade"_s, u"3"_s},
-                                            {u"p_cor"_s, u"3"_s},
-                                            {u"senior"_s, u"1"_s}})
-                        .value(column));
+    QVERIFY(app.runModalFrom<txtin1>(candidateScreen, u"匯入"_s, [&](txtin1 &screen) {
+        app.desktop.answerFile(path);
+        findButton(&screen, u"開啟來源檔案"_s)->click();
+        QCOMPARE(app.desktop.browsed, QStringList{u"school"_s});
+        QCOMPARE(third, message.section(u'「', 1).section(u'」', 0, 0)); // the bytes, as told
+        QCOMPARE(first, (QMap<QString, QString>{{u"p_bdate"_s, u"92/01/05"_s},
+                                                {u"p_grade"_s, u"3"_s},
+                                                {u"p_cor"_s, u"3"_s},
+                                                {u"senior"_s, u"1"_s}})
+                            .value(column));
 
-    findButton(&screen, u"開始轉入(&T)"_s)->click();
-    QCOMPARE(app.desktop.lastMessage().text, message);
-    QCOMPARE(app.desktop.lastMessage().icon, MsgIcon::Critical);
-    QCOMPARE(stu->count(), 1);
-    QCOMPARE(fileBytes(stu->path()), before);
+        findButton(&screen, u"開始轉入(&T)"_s)->click();
+        QCOMPARE(app.desktop.lastMessage().text, message);
+        QCOMPARE(app.desktop.lastMessage().icon, MsgIcon::Critical);
+        QCOMPARE(stu->count(), 1);
+        QCOMPARE(fileBytes(stu->path()), before);
+    }));
     VERIFY_DESKTOP(app.desktop);
 }
 
@@ -594,11 +598,12 @@ void tst_CandidateImport::readmeSchoolFileImports()
     QVERIFY(tool.waitForFinished(60000));
     QVERIFY2(tool.exitCode() == 0, tool.readAllStandardError().constData());
 
-    txtin1 screen(app.ctx());
-    app.desktop.answerFile(out);
-    findButton(&screen, u"開啟來源檔案"_s)->click();
-    findButton(&screen, u"開始轉入(&T)"_s)->click();
-    QCOMPARE(app.desktop.lastMessage().text, u"轉入    1筆，新增    1筆資料"_s);
+    QVERIFY(app.runModalFrom<txtin1>(candidateScreen, u"匯入"_s, [&](txtin1 &screen) {
+        app.desktop.answerFile(out);
+        findButton(&screen, u"開啟來源檔案"_s)->click();
+        findButton(&screen, u"開始轉入(&T)"_s)->click();
+        QCOMPARE(app.desktop.lastMessage().text, u"轉入    1筆，新增    1筆資料"_s);
+    }));
     auto stu = app.db().open(u"studata1"_s);
     QCOMPARE(stu->count(), 1);
     const Row r = stu->rowAt(1);
@@ -857,57 +862,59 @@ void tst_CandidateImport::screenFlow()
     src.reset();
     auto stu = app.db().open(u"studata1"_s);
     addCandidate(*stu, person(u"A000000003"_s, u"01"_s, u"0010003"_s, u"丙"_s));
+    QVERIFY(app.open(candidateScreen));
     stu->setFilter([](const Row &) { return true; });
     stu->setOrder(u"p_name"_s);
 
-    txtin1 screen(app.ctx());
-    QCOMPARE(screen.windowTitle(), u"匯入資料作業視窗"_s);
-    auto *start = findButton(&screen, u"開始轉入(&T)"_s);
-    auto *browse = findButton(&screen, u"流覽來源檔(&W)"_s);
-    auto *open = findButton(&screen, u"開啟來源檔案"_s);
-    auto *exit = findButton(&screen, u"結束作業(&X)"_s);
-    QVERIFY(start && browse && open && exit);
-    const ImportOptions defaults = screen.options();
-    QVERIFY(defaults.deptName && !defaults.scores && defaults.mark && !defaults.chosenSchool);
+    QVERIFY(app.runModalFrom<txtin1>(candidateScreen, u"匯入"_s, [&](txtin1 &screen) {
+        QCOMPARE(screen.windowTitle(), u"匯入資料作業視窗"_s);
+        auto *start = findButton(&screen, u"開始轉入(&T)"_s);
+        auto *browse = findButton(&screen, u"流覽來源檔(&W)"_s);
+        auto *open = findButton(&screen, u"開啟來源檔案"_s);
+        auto *exit = findButton(&screen, u"結束作業(&X)"_s);
+        QVERIFY(start && browse && open && exit);
+        const ImportOptions defaults = screen.options();
+        QVERIFY(defaults.deptName && !defaults.scores && defaults.mark && !defaults.chosenSchool);
 
-    start->click();
-    QCOMPARE(app.desktop.lastMessage().text, u"請先選擇檔案開啟"_s);
-    QCOMPARE(app.desktop.lastMessage().icon, MsgIcon::Critical);
-    browse->click();
-    QCOMPARE(app.desktop.messages.size(), 2);
-    QCOMPARE(app.desktop.lastMessage().text, u"請先選擇檔案開啟"_s);
+        start->click();
+        QCOMPARE(app.desktop.lastMessage().text, u"請先選擇檔案開啟"_s);
+        QCOMPARE(app.desktop.lastMessage().icon, MsgIcon::Critical);
+        browse->click();
+        QCOMPARE(app.desktop.messages.size(), 2);
+        QCOMPARE(app.desktop.lastMessage().text, u"請先選擇檔案開啟"_s);
 
-    // A file that is no table is refused with the table layer's message; nothing is opened.
-    QFile junk(app.path(u"junk.dbf"_s));
-    QVERIFY(junk.open(QIODevice::WriteOnly));
-    junk.write("not a table");
-    junk.close();
-    app.desktop.answerFile(junk.fileName());
-    open->click();
-    QCOMPARE(app.desktop.messages.size(), 3);
-    QCOMPARE(app.desktop.lastMessage().icon, MsgIcon::Critical);
-    QVERIFY(!screen.hasSource());
-    QVERIFY(app.desktop.browsed.isEmpty());
-    app.desktop.fileDialogs.clear();
+        // A file that is no table is refused with the table layer's message; nothing is opened.
+        QFile junk(app.path(u"junk.dbf"_s));
+        QVERIFY(junk.open(QIODevice::WriteOnly));
+        junk.write("not a table");
+        junk.close();
+        app.desktop.answerFile(junk.fileName());
+        open->click();
+        QCOMPARE(app.desktop.messages.size(), 3);
+        QCOMPARE(app.desktop.lastMessage().icon, MsgIcon::Critical);
+        QVERIFY(!screen.hasSource());
+        QVERIFY(app.desktop.browsed.isEmpty());
+        app.desktop.fileDialogs.clear();
 
-    app.desktop.answerFile(app.path(u"src.dbf"_s));
-    open->click();
-    QCOMPARE(app.desktop.fileDialogs.size(), 1);
-    QCOMPARE(app.desktop.fileDialogs.at(0).title, u"資料檔"_s);
-    QCOMPARE(app.desktop.fileDialogs.at(0).acceptLabel, u"開啟"_s);
-    QVERIFY(app.desktop.fileDialogs.at(0).filter.contains(u"*.dbf"_s));
-    QCOMPARE(app.desktop.browsed, QStringList{u"src"_s}); // shown at once
-    browse->click();
-    QCOMPARE(app.desktop.browsed.size(), 2);
+        app.desktop.answerFile(app.path(u"src.dbf"_s));
+        open->click();
+        QCOMPARE(app.desktop.fileDialogs.size(), 1);
+        QCOMPARE(app.desktop.fileDialogs.at(0).title, u"資料檔"_s);
+        QCOMPARE(app.desktop.fileDialogs.at(0).acceptLabel, u"開啟"_s);
+        QVERIFY(app.desktop.fileDialogs.at(0).filter.contains(u"*.dbf"_s));
+        QCOMPARE(app.desktop.browsed, QStringList{u"src"_s}); // shown at once
+        browse->click();
+        QCOMPARE(app.desktop.browsed.size(), 2);
 
-    start->click();
-    QCOMPARE(app.desktop.lastMessage().text, u"轉入    2筆，新增    2筆資料"_s);
-    QCOMPARE(app.desktop.lastMessage().icon, MsgIcon::Information);
-    QVERIFY(!screen.hasSource());
-    start->click(); // the file must be chosen again
-    QCOMPARE(app.desktop.lastMessage().text, u"請先選擇檔案開啟"_s);
+        start->click();
+        QCOMPARE(app.desktop.lastMessage().text, u"轉入    2筆，新增    2筆資料"_s);
+        QCOMPARE(app.desktop.lastMessage().icon, MsgIcon::Information);
+        QVERIFY(!screen.hasSource());
+        start->click(); // the file must be chosen again
+        QCOMPARE(app.desktop.lastMessage().text, u"請先選擇檔案開啟"_s);
 
-    exit->click();
+        exit->click();
+    }));
     QCOMPARE(stu->order(), u"regno"_s);
     QVERIFY(!stu->hasFilter());
     QCOMPARE(stu->str(u"regno"), u"0010001"_s);
@@ -928,20 +935,21 @@ void tst_CandidateImport::cutShortSourceTold()
     QVERIFY(f.resize(f.size() - 1 - recordLength / 2)); // the second record cut in half
     f.close();
 
-    txtin1 screen(app.ctx());
-    app.desktop.answerFile(path);
-    findButton(&screen, u"開啟來源檔案"_s)->click();
-    QCOMPARE(app.desktop.messages.size(), 1);
-    QCOMPARE(app.desktop.lastMessage().icon, MsgIcon::Warning);
-    QVERIFY2(
-        app.desktop.lastMessage().text.contains(u"不完整：檔頭記載 2 筆記錄，只讀到完整的 1 筆"_s),
-        qPrintable(app.desktop.lastMessage().text));
-    QCOMPARE(app.desktop.browsed.size(), 1);
-    // Told again in the closing message, where the user reads what was taken in.
-    findButton(&screen, u"開始轉入(&T)"_s)->click();
-    QCOMPARE(app.desktop.lastMessage().text,
-             u"轉入    1筆，新增    1筆資料\n資料檔 "_s + QDir::toNativeSeparators(path) +
-                 u" 不完整：檔頭記載 2 筆記錄，只讀到完整的 1 筆，缺少的記錄沒有轉入"_s);
+    QVERIFY(app.runModalFrom<txtin1>(candidateScreen, u"匯入"_s, [&](txtin1 &screen) {
+        app.desktop.answerFile(path);
+        findButton(&screen, u"開啟來源檔案"_s)->click();
+        QCOMPARE(app.desktop.messages.size(), 1);
+        QCOMPARE(app.desktop.lastMessage().icon, MsgIcon::Warning);
+        QVERIFY2(app.desktop.lastMessage().text.contains(
+                     u"不完整：檔頭記載 2 筆記錄，只讀到完整的 1 筆"_s),
+                 qPrintable(app.desktop.lastMessage().text));
+        QCOMPARE(app.desktop.browsed.size(), 1);
+        // Told again in the closing message, where the user reads what was taken in.
+        findButton(&screen, u"開始轉入(&T)"_s)->click();
+        QCOMPARE(app.desktop.lastMessage().text,
+                 u"轉入    1筆，新增    1筆資料\n資料檔 "_s + QDir::toNativeSeparators(path) +
+                     u" 不完整：檔頭記載 2 筆記錄，只讀到完整的 1 筆，缺少的記錄沒有轉入"_s);
+    }));
     QVERIFY2(app.desktop.ok(), qPrintable(app.desktop.failureText()));
 }
 
@@ -959,31 +967,32 @@ void tst_CandidateImport::failedImportLeavesGridRight()
                {person(u"A000000001"_s, u"01"_s, u"0010001"_s, u"甲"_s),
                 person(u"A000000002"_s, u"01"_s, u"0010002"_s, u"乙"_s),
                 person(u"A000000003"_s, u"01"_s, u"0010003"_s, u"丙"_s)});
-    txtin1 screen(app.ctx());
-    app.desktop.answerFile(app.path(u"src.dbf"_s));
-    findButton(&screen, u"開啟來源檔案"_s)->click();
+    QVERIFY(app.runModalFrom<txtin1>(candidateScreen, u"匯入"_s, [&](txtin1 &screen) {
+        app.desktop.answerFile(app.path(u"src.dbf"_s));
+        findButton(&screen, u"開啟來源檔案"_s)->click();
 
-    // No file of this process may grow past the candidate table's size now.
-    rlimit before{};
-    QCOMPARE(getrlimit(RLIMIT_FSIZE, &before), 0);
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit full = before;
-    full.rlim_cur = rlim_t(QFileInfo(stu->path()).size());
-    QCOMPARE(setrlimit(RLIMIT_FSIZE, &full), 0);
-    findButton(&screen, u"開始轉入(&T)"_s)->click();
-    setrlimit(RLIMIT_FSIZE, &before);
-    std::signal(SIGXFSZ, oldHandler);
+        // No file of this process may grow past the candidate table's size now.
+        rlimit before{};
+        QCOMPARE(getrlimit(RLIMIT_FSIZE, &before), 0);
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit full = before;
+        full.rlim_cur = rlim_t(QFileInfo(stu->path()).size());
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &full), 0);
+        findButton(&screen, u"開始轉入(&T)"_s)->click();
+        setrlimit(RLIMIT_FSIZE, &before);
+        std::signal(SIGXFSZ, oldHandler);
 
-    QCOMPARE(app.desktop.lastMessage().icon, MsgIcon::Critical);
-    QVERIFY2(app.desktop.lastMessage().text.startsWith(u"無法寫入資料檔"_s),
-             qPrintable(app.desktop.lastMessage().text));
-    QStringList inGrid, inTable;
-    for (int row = 0; row < grid.rowCount(); ++row)
-        inGrid << grid.index(row, stu->fieldIndex(u"p_name")).data().toString();
-    for (int recno : stu->select())
-        inTable << stu->rowAt(recno).str(u"p_name");
-    QVERIFY(inTable.size() > 1);
-    QCOMPARE(inGrid, inTable);
+        QCOMPARE(app.desktop.lastMessage().icon, MsgIcon::Critical);
+        QVERIFY2(app.desktop.lastMessage().text.startsWith(u"無法寫入資料檔"_s),
+                 qPrintable(app.desktop.lastMessage().text));
+        QStringList inGrid, inTable;
+        for (int row = 0; row < grid.rowCount(); ++row)
+            inGrid << grid.index(row, stu->fieldIndex(u"p_name")).data().toString();
+        for (int recno : stu->select())
+            inTable << stu->rowAt(recno).str(u"p_name");
+        QVERIFY(inTable.size() > 1);
+        QCOMPARE(inGrid, inTable);
+    }));
 #else
     QSKIP("the disk is filled with a file size limit");
 #endif
@@ -1002,33 +1011,34 @@ void tst_CandidateImport::screenSchoolPicker()
     makeSource(app.path(u"src.dbf"_s), candidateColumns(),
                {person(u"A000000001"_s, u"01"_s, u"0010001"_s, u"甲"_s)});
 
-    txtin1 screen(app.ctx());
-    auto *chosen = findButton<QCheckBox>(&screen, u"指定學校轉入"_s);
-    auto *list = screen.findChild<QComboBox *>();
-    QVERIFY(chosen && list);
-    QVERIFY(!list->isEnabled());
-    chosen->setChecked(true);
-    QVERIFY(list->isEnabled());
-    QCOMPARE(list->count(), 3);
-    QCOMPARE(list->itemText(1), u"01 市立大安高工"_s);
-    QCOMPARE(list->itemText(2), u"02 市立松山高中"_s);
+    QVERIFY(app.runModalFrom<txtin1>(candidateScreen, u"匯入"_s, [&](txtin1 &screen) {
+        auto *chosen = findButton<QCheckBox>(&screen, u"指定學校轉入"_s);
+        auto *list = screen.findChild<QComboBox *>();
+        QVERIFY(chosen && list);
+        QVERIFY(!list->isEnabled());
+        chosen->setChecked(true);
+        QVERIFY(list->isEnabled());
+        QCOMPARE(list->count(), 3);
+        QCOMPARE(list->itemText(1), u"01 市立大安高工"_s);
+        QCOMPARE(list->itemText(2), u"02 市立松山高中"_s);
 
-    app.desktop.answerFile(app.path(u"src.dbf"_s));
-    findButton(&screen, u"開啟來源檔案"_s)->click();
-    findButton(&screen, u"開始轉入(&T)"_s)->click();
-    QCOMPARE(app.desktop.lastMessage().text, u"別忘了指定學校代碼"_s);
-    QCOMPARE(app.desktop.lastMessage().icon, MsgIcon::Information);
-    QVERIFY(screen.hasSource());
+        app.desktop.answerFile(app.path(u"src.dbf"_s));
+        findButton(&screen, u"開啟來源檔案"_s)->click();
+        findButton(&screen, u"開始轉入(&T)"_s)->click();
+        QCOMPARE(app.desktop.lastMessage().text, u"別忘了指定學校代碼"_s);
+        QCOMPARE(app.desktop.lastMessage().icon, MsgIcon::Information);
+        QVERIFY(screen.hasSource());
 
-    list->setCurrentIndex(2);
-    QCOMPARE(screen.options().schoolCode, u"02"_s);
-    findButton(&screen, u"開始轉入(&T)"_s)->click();
-    QCOMPARE(app.desktop.lastMessage().text, u"轉入    1筆，新增    1筆資料"_s);
-    auto stu = app.db().open(u"studata1"_s);
-    stu->top();
-    QCOMPARE(stu->str(u"p_schno"), u"02"_s);
-    chosen->setChecked(false);
-    QVERIFY(!list->isEnabled());
+        list->setCurrentIndex(2);
+        QCOMPARE(screen.options().schoolCode, u"02"_s);
+        findButton(&screen, u"開始轉入(&T)"_s)->click();
+        QCOMPARE(app.desktop.lastMessage().text, u"轉入    1筆，新增    1筆資料"_s);
+        auto stu = app.db().open(u"studata1"_s);
+        stu->top();
+        QCOMPARE(stu->str(u"p_schno"), u"02"_s);
+        chosen->setChecked(false);
+        QVERIFY(!list->isEnabled());
+    }));
     QVERIFY2(app.desktop.ok(), qPrintable(app.desktop.failureText()));
 }
 

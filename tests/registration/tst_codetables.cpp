@@ -10,7 +10,6 @@
 #include "registration/deptno.h"
 #include "registration/kind.h"
 #include "registration/schno.h"
-#include "registration/studata.h"
 #include "registration/zip.h"
 #include "tests/support/testapp.h"
 
@@ -30,6 +29,9 @@ using namespace dorvane;
 using namespace dorvane::registration;
 
 namespace {
+
+// The menu line of the candidate screen, whose 區號 opens the postal areas.
+constexpr int candidateScreen = 7;
 
 void addRows(Database &db, const QString &table, const QStringList &fields,
              const QList<QStringList> &rows)
@@ -390,34 +392,29 @@ private Q_SLOTS:
         TestApp app;
         addRows(app.db(), u"zip"_s, {u"zip_no"_s, u"zip_name"_s},
                 {{u"110"_s, u"臺北市信義區"_s}, {u"100"_s, u"臺北市中正區"_s}});
-        // Opened as the candidate screen's "區號" opens it.
-        auto *candidates = app.open<studata>(7);
-        QVERIFY(candidates);
-        QVERIFY(TestApp::whileModal<zip>(
-            [candidates] { candidates->zipButton->click(); },
-            [&](zip &form) {
-                QAbstractItemModelTester tester(
-                    form.model, QAbstractItemModelTester::FailureReportingMode::QtTest);
-                QCOMPARE(form.Label1->text(), u"郵遞區號作業"_s);
-                QVERIFY(!form.Sltbtn1->isVisibleTo(&form));
-                QAbstractItemModel *m = form.model;
-                QCOMPARE(m->headerData(0, Qt::Horizontal).toString(), u"代碼"_s);
-                QCOMPARE(m->headerData(1, Qt::Horizontal).toString(), u"縣市名稱"_s);
-                QCOMPARE(m->rowCount(), 3);
-                QCOMPARE(m->index(0, 0).data().toString(), u"100"_s);
-                QCOMPARE(m->index(2, 0).data().toString(), QString());
-                // A name without a code, then a row with a code.
-                QVERIFY(m->setData(m->index(2, 1), u"只有名稱"_s));
-                QTRY_COMPARE(m->rowCount(), 4);
-                QVERIFY(m->setData(m->index(m->rowCount() - 1, 0), u"999"_s));
-                QTRY_COMPARE(m->rowCount(), 5);
-                QVERIFY(!m->setData(m->index(m->rowCount() - 1, 0), QString())); // nothing typed
-                QCOMPARE(app.db().open(u"zip"_s)->count(), 4);
-                QVERIFY(m->setData(m->index(1, 1), u"臺北市信義區改"_s));
-                // Typed just before the close box: still written.
-                QVERIFY(m->setData(m->index(m->rowCount() - 1, 0), u"998"_s));
-                form.close();
-            }));
+        QVERIFY(app.runModalFrom<zip>(candidateScreen, u"區號"_s, [&](zip &form) {
+            QAbstractItemModelTester tester(form.model,
+                                            QAbstractItemModelTester::FailureReportingMode::QtTest);
+            QCOMPARE(form.Label1->text(), u"郵遞區號作業"_s);
+            QVERIFY(!form.Sltbtn1->isVisibleTo(&form));
+            QAbstractItemModel *m = form.model;
+            QCOMPARE(m->headerData(0, Qt::Horizontal).toString(), u"代碼"_s);
+            QCOMPARE(m->headerData(1, Qt::Horizontal).toString(), u"縣市名稱"_s);
+            QCOMPARE(m->rowCount(), 3);
+            QCOMPARE(m->index(0, 0).data().toString(), u"100"_s);
+            QCOMPARE(m->index(2, 0).data().toString(), QString());
+            // A name without a code, then a row with a code.
+            QVERIFY(m->setData(m->index(2, 1), u"只有名稱"_s));
+            QTRY_COMPARE(m->rowCount(), 4);
+            QVERIFY(m->setData(m->index(m->rowCount() - 1, 0), u"999"_s));
+            QTRY_COMPARE(m->rowCount(), 5);
+            QVERIFY(!m->setData(m->index(m->rowCount() - 1, 0), QString())); // nothing typed
+            QCOMPARE(app.db().open(u"zip"_s)->count(), 4);
+            QVERIFY(m->setData(m->index(1, 1), u"臺北市信義區改"_s));
+            // Typed just before the close box: still written.
+            QVERIFY(m->setData(m->index(m->rowCount() - 1, 0), u"998"_s));
+            form.close();
+        }));
         auto z = app.db().open(u"zip"_s);
         QCOMPARE(z->count(), 4);
         QCOMPARE(z->count([](const Row &r) { return r.isBlank(u"zip_no"); }), 0);
@@ -431,21 +428,17 @@ private Q_SLOTS:
         TestApp app;
         addRows(app.db(), u"zip"_s, {u"zip_no"_s, u"zip_name"_s}, {{u"100"_s, u"Zhongzheng"_s}});
         auto z = app.db().open(u"zip"_s);
-        auto *candidates = app.open<studata>(7);
-        QVERIFY(candidates);
-        QVERIFY(TestApp::whileModal<zip>(
-            [candidates] { candidates->zipButton->click(); },
-            [&](zip &form) {
-                form.grid->setFocus();
-                form.grid->setCurrentIndex(form.model->index(1, 0));
-                typeIntoGrid(form.grid, u"050"_s);
-                QTRY_COMPARE(form.model->rowCount(), 3);
-                QTRY_COMPARE(form.grid->currentIndex(), form.model->index(0, 1)); // 050 sorts first
-                typeIntoGrid(form.grid, u"Keelung"_s);
-                QTRY_COMPARE(
-                    z->count([](const Row &r) { return r.str(u"zip_name") == u"Keelung"_s; }), 1);
-                form.close();
-            }));
+        QVERIFY(app.runModalFrom<zip>(candidateScreen, u"區號"_s, [&](zip &form) {
+            form.grid->setFocus();
+            form.grid->setCurrentIndex(form.model->index(1, 0));
+            typeIntoGrid(form.grid, u"050"_s);
+            QTRY_COMPARE(form.model->rowCount(), 3);
+            QTRY_COMPARE(form.grid->currentIndex(), form.model->index(0, 1)); // 050 sorts first
+            typeIntoGrid(form.grid, u"Keelung"_s);
+            QTRY_COMPARE(z->count([](const Row &r) { return r.str(u"zip_name") == u"Keelung"_s; }),
+                         1);
+            form.close();
+        }));
         QCOMPARE(z->count(), 2);
         QVERIFY(z->seek(u"050"_s));
         QCOMPARE(z->str(u"zip_name"), u"Keelung"_s);
@@ -461,37 +454,37 @@ private Q_SLOTS:
                 {{u"100"_s, u"臺北市中正區"_s},
                  {u"200"_s, u"基隆市仁愛區"_s},
                  {u"300"_s, u"新竹市東區"_s}});
-        zip form(app.ctx());
-        QAbstractItemModelTester tester(form.model,
-                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
-        form.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&form));
-        QAbstractItemModel *m = form.model;
-        auto column = [m](int c) {
-            QStringList out;
-            for (int r = 0; r < m->rowCount() - 1; ++r)
-                out << m->index(r, c).data().toString();
-            return out;
-        };
-        form.grid->setFocus();
-        form.grid->setCurrentIndex(m->index(0, 0));
-        QTest::keyClicks(form.grid, u"2"_s);
-        QWidget *editor = QApplication::focusWidget();
-        QVERIFY(editor && editor != form.grid);
-        QTest::keyClicks(editor, u"50"_s);
-        QTest::keyClick(editor, Qt::Key_Tab);
-        QTRY_COMPARE(column(0), (QStringList{u"200"_s, u"250"_s, u"300"_s}));
-        QCOMPARE(form.grid->currentIndex(), m->index(1, 1));
+        QVERIFY(app.runModalFrom<zip>(candidateScreen, u"區號"_s, [&](zip &form) {
+            QAbstractItemModelTester tester(form.model,
+                                            QAbstractItemModelTester::FailureReportingMode::QtTest);
+            QAbstractItemModel *m = form.model;
+            auto column = [m](int c) {
+                QStringList out;
+                for (int r = 0; r < m->rowCount() - 1; ++r)
+                    out << m->index(r, c).data().toString();
+                return out;
+            };
+            form.grid->setFocus();
+            form.grid->setCurrentIndex(m->index(0, 0));
+            QTest::keyClicks(form.grid, u"2"_s);
+            QWidget *editor = QApplication::focusWidget();
+            QVERIFY(editor && editor != form.grid);
+            QTest::keyClicks(editor, u"50"_s);
+            QTest::keyClick(editor, Qt::Key_Tab);
+            QTRY_COMPARE(column(0), (QStringList{u"200"_s, u"250"_s, u"300"_s}));
+            QCOMPARE(form.grid->currentIndex(), m->index(1, 1));
 
-        // The name cell the Tab went to is open for typing: the user types over it.
-        editor = QApplication::focusWidget();
-        QVERIFY(editor && editor != form.grid);
-        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(editor, u"Keelung"_s);
-        QTest::keyClick(editor, Qt::Key_Return);
-        QTRY_COMPARE(column(1), (QStringList{u"基隆市仁愛區"_s, u"Keelung"_s, u"新竹市東區"_s}));
+            // The name cell the Tab went to is open for typing: the user types over it.
+            editor = QApplication::focusWidget();
+            QVERIFY(editor && editor != form.grid);
+            QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(editor, u"Keelung"_s);
+            QTest::keyClick(editor, Qt::Key_Return);
+            QTRY_COMPARE(column(1),
+                         (QStringList{u"基隆市仁愛區"_s, u"Keelung"_s, u"新竹市東區"_s}));
 
-        form.close();
+            form.close();
+        }));
         auto z = app.db().open(u"zip"_s);
         QStringList rows;
         for (int recno : z->select())

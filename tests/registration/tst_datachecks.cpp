@@ -20,6 +20,9 @@ using namespace dorvane::testing;
 
 namespace {
 
+// The menu line of the candidate screen, whose 維護 opens the data checks.
+constexpr int candidateScreen = 7;
+
 void addCodes(Database &db)
 {
     auto sch = db.open(u"schno"_s);
@@ -248,11 +251,18 @@ void tst_DataChecks::minusScreen()
         addCandidate(*stu, with(candidate(u"001000"_s + QString::number(i),
                                           u"A00000000"_s + QString::number(i), u"01"_s, u"甲"_s),
                                 {{u"p_cor"_s, codes.at(i)}}));
-    minus screen(app.ctx());
-    QCOMPARE(screen.windowTitle(), u"修正部別特別處理視窗"_s);
-    QVERIFY(findButton(&screen, u"結束作業(&X)"_s));
-    findButton(&screen, u"開始修正(&F)"_s)->click();
-    QCOMPARE(app.desktop.messageTexts(), QStringList{u"修正完畢"_s});
+    // The division screen is the job 部別代碼轉碼 of the candidate screen's 維護.
+    QVERIFY(app.runModalFrom<utl>(candidateScreen, u"維護"_s, [&](utl &checks) {
+        TestApp::click(findButton(&checks, u"部別代碼轉碼"_s));
+        QVERIFY(TestApp::whileModal<minus>(
+            [&checks] { TestApp::click(findButton(&checks, u"執行(&G)"_s)); },
+            [&](minus &screen) {
+                QCOMPARE(screen.windowTitle(), u"修正部別特別處理視窗"_s);
+                QVERIFY(findButton(&screen, u"結束作業(&X)"_s));
+                findButton(&screen, u"開始修正(&F)"_s)->click();
+                QCOMPARE(app.desktop.messageTexts(), QStringList{u"修正完畢"_s});
+            }));
+    }));
     QStringList now;
     for (int recno = 1; recno <= stu->recordCount(); ++recno)
         now << stu->rowAt(recno).str(u"p_cor");
@@ -267,33 +277,34 @@ void tst_DataChecks::utlScreen()
     addCandidate(*stu, candidate(u"0010001"_s, u"A123456789"_s, u"01"_s, u"王小明"_s));
     addCandidate(*stu, candidate(u"0020001"_s, u"A123456789"_s, u"02"_s, u"王小明"_s));
 
-    utl screen(app.ctx());
-    QCOMPARE(screen.windowTitle(), u"公用程式視窗"_s);
-    QCOMPARE(screen.job(), utl::DuplicateRegistrations);
-    QCOMPARE(findButton(&screen, u"部別代碼轉碼"_s)->toolTip(),
-             u"將代碼<3456>轉為<2345>，少用為妙"_s);
-    QCOMPARE(findButton(&screen, u"清查重覆報名"_s)->toolTip(), u"找出重覆報名的考生"_s);
-    auto *run = findButton(&screen, u"執行(&G)"_s);
-    QVERIFY(run && findButton(&screen, u"離開(&X)"_s));
+    QVERIFY(app.runModalFrom<utl>(candidateScreen, u"維護"_s, [&](utl &screen) {
+        QCOMPARE(screen.windowTitle(), u"公用程式視窗"_s);
+        QCOMPARE(screen.job(), utl::DuplicateRegistrations);
+        QCOMPARE(findButton(&screen, u"部別代碼轉碼"_s)->toolTip(),
+                 u"將代碼<3456>轉為<2345>，少用為妙"_s);
+        QCOMPARE(findButton(&screen, u"清查重覆報名"_s)->toolTip(), u"找出重覆報名的考生"_s);
+        auto *run = findButton(&screen, u"執行(&G)"_s);
+        QVERIFY(run && findButton(&screen, u"離開(&X)"_s));
 
-    run->click();
-    QCOMPARE(app.desktop.lastMessage().text, u"全部檢查完畢，有1位重覆報名"_s);
+        run->click();
+        QCOMPARE(app.desktop.lastMessage().text, u"全部檢查完畢，有1位重覆報名"_s);
 
-    findButton(&screen, u"清除科別代碼"_s)->click();
-    run->click();
-    QCOMPARE(app.desktop.lastMessage().text, u"共清除     2筆資料"_s);
+        findButton(&screen, u"清除科別代碼"_s)->click();
+        run->click();
+        QCOMPARE(app.desktop.lastMessage().text, u"共清除     2筆資料"_s);
 
-    // job 1 opens the division screen over this one
-    findButton(&screen, u"部別代碼轉碼"_s)->click();
-    bool seen = false;
-    QTimer::singleShot(0, [&] {
-        auto *m = qobject_cast<minus *>(QApplication::activeModalWidget());
-        seen = m != nullptr;
-        if (m)
-            findButton(m, u"結束作業(&X)"_s)->click();
-    });
-    run->click();
-    QVERIFY(seen);
+        // job 1 opens the division screen over this one
+        findButton(&screen, u"部別代碼轉碼"_s)->click();
+        bool seen = false;
+        QTimer::singleShot(0, [&] {
+            auto *m = qobject_cast<minus *>(QApplication::activeModalWidget());
+            seen = m != nullptr;
+            if (m)
+                findButton(m, u"結束作業(&X)"_s)->click();
+        });
+        run->click();
+        QVERIFY(seen);
+    }));
     QVERIFY2(app.desktop.ok(), qPrintable(app.desktop.failureText()));
 }
 
@@ -325,22 +336,27 @@ void tst_DataChecks::jobsSeeEveryCandidate()
                             {{u"p_schno"_s, u"02"_s}, {u"p_cor"_s, u"C"_s}}));
     addCandidate(*stu, with(candidate(u"0010002"_s, u"B223456780"_s, u"01"_s, u"陳美玲"_s),
                             {{u"p_deptno"_s, QString()}}));
+    QVERIFY(app.open(candidateScreen));
     stu->setOrder(u"regno"_s);
     stu->setFilter([](const Row &r) { return r.str(u"p_schno") == u"01"; }, u"p_schno = 01"_s);
     QVERIFY(stu->go(3));
 
-    utl screen(app.ctx());
-    screen.setJob(utl::Job(job));
-    if (job == utl::RenumberDivisions) {
-        QTimer::singleShot(0, [] {
-            QWidget *m = QApplication::activeModalWidget();
-            QVERIFY(qobject_cast<minus *>(m));
-            findButton(m, u"開始修正(&F)"_s)->click();
-            findButton(m, u"結束作業(&X)"_s)->click();
-        });
-    }
-    findButton(&screen, u"執行(&G)"_s)->click();
-    QCOMPARE(app.desktop.lastMessage().text, message);
+    QVERIFY(app.runModalFrom<utl>(candidateScreen, u"維護"_s, [&](utl &screen) {
+        const QString captions[] = {u"部別代碼轉碼"_s, u"清查重覆報名"_s, u"准考證重號"_s,
+                                    u"清除科別代碼"_s};
+        TestApp::click(findButton(&screen, captions[job - 1]));
+        QCOMPARE(screen.job(), utl::Job(job));
+        if (job == utl::RenumberDivisions) {
+            QTimer::singleShot(0, [] {
+                QWidget *m = QApplication::activeModalWidget();
+                QVERIFY(qobject_cast<minus *>(m));
+                findButton(m, u"開始修正(&F)"_s)->click();
+                findButton(m, u"結束作業(&X)"_s)->click();
+            });
+        }
+        findButton(&screen, u"執行(&G)"_s)->click();
+        QCOMPARE(app.desktop.lastMessage().text, message);
+    }));
     VERIFY_DESKTOP(app.desktop);
 
     QVERIFY(stu->hasFilter());

@@ -1,3 +1,4 @@
+#include "common/bulkchange.h"
 #include "common/context.h"
 #include "common/output/report.h"
 #include "data/database.h"
@@ -10,7 +11,6 @@
 #include "tests/support/testapp.h"
 
 #include <QAbstractButton>
-#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QLabel>
@@ -18,7 +18,6 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 
 #include <memory>
 
@@ -28,6 +27,10 @@ using namespace dorvane::registration;
 using namespace dorvane::testing;
 
 namespace {
+
+// The menu line of the candidate screen, whose 篩選, 查詢 and 列印 open the filter, the search
+// and the print options.
+constexpr int candidateScreen = 7;
 
 void addCodes(Database &db)
 {
@@ -108,8 +111,10 @@ void addCandidates(Table &stu)
     }
 }
 
+// The candidates the condition takes of all of them, whatever filter the candidate screen has on.
 QStringList passing(Table &stu, const FilterCondition &c)
 {
+    const EveryRow all(stu);
     QStringList out;
     stu.setOrder(u"regno"_s);
     for (int recno : stu.select(c.predicate()))
@@ -241,20 +246,16 @@ void TestFilter::filterScreenClosedByCloseBox()
     addCodes(app.db());
     auto stu = app.db().open(u"studata1"_s);
     addCandidates(*stu);
-    auto *form = app.open<studata>(7);
+    auto *form = app.open<studata>(candidateScreen);
     QVERIFY(form);
 
     QStringList seen;
-    QTimer::singleShot(0, [&seen] {
-        auto *screen = qobject_cast<filter *>(QApplication::activeModalWidget());
-        if (!screen)
-            return;
-        for (int i = 0; i < screen->kindList->count(); ++i)
-            seen << screen->kindList->item(i)->text();
-        screen->scoGroup->button(1)->click();
-        screen->close(); // the window's close box
-    });
-    form->filterButton->click();
+    QVERIFY(app.runModalFrom<filter>(candidateScreen, u"篩選"_s, [&seen](filter &screen) {
+        for (int i = 0; i < screen.kindList->count(); ++i)
+            seen << screen.kindList->item(i)->text();
+        screen.scoGroup->button(1)->click();
+        screen.close(); // the window's close box
+    }));
     QCOMPARE(seen, (QStringList{u"01 電腦軟體應用"_s, u"03 會計"_s, u"05 美容"_s}));
     QVERIFY(stu->hasFilter());
     QCOMPARE(stu->count(), 3);
@@ -265,11 +266,8 @@ void TestFilter::filterScreenClosedByCloseBox()
     QVERIFY(!form->Recordbtn1->fstcmd->isEnabled());
 
     // An opening with nothing chosen removes the filter.
-    QTimer::singleShot(0, [] {
-        if (auto *screen = qobject_cast<filter *>(QApplication::activeModalWidget()))
-            screen->close();
-    });
-    form->filterButton->click();
+    QVERIFY(app.runModalFrom<filter>(candidateScreen, u"篩選"_s,
+                                     [](filter &screen) { screen.close(); }));
     QVERIFY(!stu->hasFilter());
     QCOMPARE(form->filterText->text(), QString());
     QVERIFY2(app.desktop.ok(), qPrintable(app.desktop.failureText()));
@@ -281,25 +279,23 @@ void TestFilter::filterScreenButton()
     addCodes(app.db());
     auto stu = app.db().open(u"studata1"_s);
     addCandidates(*stu);
-    filter screen(app.ctx());
-    QCOMPARE(screen.windowTitle(), u"篩選視窗"_s);
-    selectCodes(screen.kindList, {u"01"_s, u"03"_s});
-    selectCodes(screen.schoolList, {u"02"_s});
-    screen.typeGroup->button(1)->click();
-    screen.notBox->setChecked(true);
-    screen.aboveBox->setText(u"59"_s);
-    QTimer::singleShot(0, [&screen] {
-        for (auto *b : screen.findChildren<QPushButton *>()) {
-            if (b->text() == u"篩選"_s)
-                b->click();
-        }
-    });
-    screen.exec();
-    const FilterCondition c = screen.condition();
+    FilterCondition c;
+    FilterCriteria without;
+    QVERIFY(app.runModalFrom<filter>(candidateScreen, u"篩選"_s, [&](filter &screen) {
+        QCOMPARE(screen.windowTitle(), u"篩選視窗"_s);
+        selectCodes(screen.kindList, {u"01"_s, u"03"_s});
+        selectCodes(screen.schoolList, {u"02"_s});
+        screen.typeGroup->button(1)->click();
+        screen.notBox->setChecked(true);
+        screen.aboveBox->setText(u"59"_s);
+        TestApp::click(findButton(&screen, u"篩選"_s));
+        c = screen.condition();
+        without = screen.criteria();
+    }));
     QCOMPARE(c.text(), u"類別非全測 且 職種=01或03 且 校名=02 且 學科>59"_s);
     // Of school 02 in trades 01 or 03, 李四 and 張三 are no full tests; 張三 scored 0.
     QCOMPARE(passing(*stu, c), QStringList{u"1010001"_s});
-    FilterCriteria without = screen.criteria();
+    QCOMPARE(stu->count(), 1); // what the candidate screen now shows
     without.above.clear();
     QCOMPARE(passing(*stu, filterCondition(without)), (QStringList{u"1010001"_s, u"2030001"_s}));
 }
@@ -346,31 +342,25 @@ void TestFilter::searchScreen()
     addCodes(app.db());
     auto stu = app.db().open(u"studata1"_s);
     addCandidates(*stu);
-    auto *form = app.open<studata>(7);
+    auto *form = app.open<studata>(candidateScreen);
     QVERIFY(form);
     QCOMPARE(form->nameEdit->text(), u"陳五"_s);
+    // 查詢>(Q), by its access key.
+    const auto query = [form] { QTest::keyClick(form, Qt::Key_Q, Qt::AltModifier); };
 
-    QTimer::singleShot(0, [] {
-        auto *screen = qobject_cast<research *>(QApplication::activeModalWidget());
-        if (!screen)
-            return;
-        QTest::keyClicks(screen->idBox, u"a110100010"_s);
-        screen->nameBox->setText(u"王"_s);
-        screen->startButton->click();
-    });
-    form->Sltbtn1->qrycmd->click();
+    QVERIFY(TestApp::whileModal<research>(query, [](research &screen) {
+        QTest::keyClicks(screen.idBox, u"a110100010"_s);
+        screen.nameBox->setText(u"王"_s);
+        screen.startButton->click();
+    }));
     QCOMPARE(form->nameEdit->text(), u"李四"_s);
     QCOMPARE(stu->order(), u"regno"_s);
 
     // Not found: the screen stays on the candidate it showed.
-    QTimer::singleShot(0, [] {
-        auto *screen = qobject_cast<research *>(QApplication::activeModalWidget());
-        if (!screen)
-            return;
-        screen->nameBox->setText(u"歐陽"_s);
-        screen->startButton->click();
-    });
-    form->Sltbtn1->qrycmd->click();
+    QVERIFY(TestApp::whileModal<research>(query, [](research &screen) {
+        screen.nameBox->setText(u"歐陽"_s);
+        screen.startButton->click();
+    }));
     QCOMPARE(app.desktop.messageTexts(), QStringList{u"找不到<歐陽>"_s});
     QCOMPARE(form->nameEdit->text(), u"李四"_s);
     QCOMPARE(stu->order(), u"regno"_s);
@@ -435,10 +425,15 @@ void TestFilter::printList()
     app.settings().gvaryear = 115;
     auto stu = app.db().open(u"studata1"_s);
     addCandidates(*stu);
+    auto *candidates = app.open<studata>(candidateScreen);
+    QVERIFY(candidates);
     stu->setFilter([](const Row &) { return false; }, u"殘留"_s);
 
-    auto *screen = new prn1(app.ctx());
-    app.ctx().showModeless(screen);
+    // 列印>(P), by its access key; the list, not the spreadsheet.
+    app.desktop.expectQuestion(u"轉出至 MS-EXCEL"_s, false);
+    QTest::keyClick(candidates, Qt::Key_P, Qt::AltModifier);
+    prn1 *screen = nullptr;
+    QTRY_VERIFY((screen = app.modelessOf<prn1>()));
     QCOMPARE(screen->windowTitle(), u"輸出列印選項"_s);
     QCOMPARE(screen->gradeGroup->checkedId(), 3);
     selectCodes(screen->schoolList, {u"02"_s});

@@ -757,7 +757,7 @@ void TestStudata::spreadsheetFromPrintButton()
     QVERIFY(form);
     QCOMPARE(stu->recno(), 2);
     app.desktop.expectQuestion(u"轉出至 MS-EXCEL"_s, true);
-    form->Sltbtn1->prncmd->click();
+    TestApp::click(form->Sltbtn1->prncmd);
     QCOMPARE(app.desktop.questions.last().icon, MsgIcon::Information);
     QCOMPARE(app.desktop.workbooks.size(), 1);
     QVERIFY(app.desktop.workbooks.first().startsWith(app.path(u"output/"_s)));
@@ -768,7 +768,7 @@ void TestStudata::spreadsheetFromPrintButton()
 
     // No: the print options open beside the screen, which stays on its row.
     app.desktop.expectQuestion(u"轉出至 MS-EXCEL"_s, false);
-    form->Sltbtn1->prncmd->click();
+    TestApp::click(form->Sltbtn1->prncmd);
     QCOMPARE(app.modeless().size(), 2);
     QCOMPARE(app.modeless().last()->windowTitle(), u"輸出列印選項"_s);
     QCOMPARE(stu->recno(), 2);
@@ -792,7 +792,7 @@ void TestStudata::spreadsheetFailureClearsStatus()
     auto *form = openScreen(app);
     QVERIFY(form);
     app.desktop.expectQuestion(u"轉出至 MS-EXCEL"_s, true);
-    form->Sltbtn1->prncmd->click();
+    TestApp::click(form->Sltbtn1->prncmd);
     QCOMPARE(app.desktop.messageTexts(),
              QStringList{u"找不到試算表範本 "_s + app.path(u"mirva1.xlt.json"_s)});
     QCOMPARE(app.desktop.lastMessage().icon, MsgIcon::Critical);

@@ -21,7 +21,6 @@
 #include <QRadioButton>
 #include <QStringEncoder>
 #include <QTest>
-#include <QTimer>
 
 using namespace Qt::StringLiterals;
 using namespace dorvane;
@@ -44,23 +43,19 @@ void addThree(Database &db)
     }
 }
 
-// Runs `inside` on the modal screen of type T that the click opens, then closes it.
+// Runs `inside` on the modal screen of type T that a mouse click on `opener` brings up, then
+// closes it with its button `closeCaption`.
 template <typename T>
 bool whileOpen(QAbstractButton *opener, const QString &closeCaption,
                const std::function<void(T *)> &inside = {})
 {
-    bool seen = false;
-    QTimer::singleShot(0, [&] {
-        auto *screen = qobject_cast<T *>(QApplication::activeModalWidget());
-        if (!screen)
-            return;
-        seen = true;
-        if (inside)
-            inside(screen);
-        findButton(screen, closeCaption)->click();
-    });
-    opener->click();
-    return seen;
+    return TestApp::whileModal<T>([opener] { TestApp::click(opener); },
+                                  [&](T &screen) {
+                                      if (inside)
+                                          inside(&screen);
+                                      if (screen.isVisible())
+                                          TestApp::click(findButton(&screen, closeCaption));
+                                  });
 }
 
 } // namespace
@@ -296,7 +291,7 @@ void tst_StudataButtons::strayKeysChangeNothing()
     QCOMPARE(rowsOf(*stu), before);
 
     QVERIFY(TestApp::whileModal<utl>(
-        [screen] { screen->utlButton->click(); },
+        [screen] { TestApp::click(screen->utlButton); },
         [&](utl &u) {
             QWidget *focus = QApplication::focusWidget();
             QVERIFY(focus && u.isAncestorOf(focus));

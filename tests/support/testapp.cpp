@@ -5,10 +5,13 @@
 #include "app/screens.h"
 #include "data/database.h"
 
+#include <QAbstractButton>
+#include <QCheckBox>
 #include <QDir>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMouseEvent>
+#include <QRadioButton>
 #include <QStyle>
 #include <QStyleOptionTitleBar>
 #include <QTreeWidget>
@@ -143,6 +146,32 @@ void TestApp::clickMenu(int menuIndex)
     tree->scrollToItem(item);
     const QRect rect = tree->visualItemRect(item);
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, rect.center());
+}
+
+QAbstractButton *TestApp::buttonOf(QWidget *screen, const QString &caption)
+{
+    const auto buttons = screen->findChildren<QAbstractButton *>();
+    for (QAbstractButton *b : buttons)
+        if (b->text() == caption || b->accessibleName() == caption)
+            return b;
+    return nullptr;
+}
+
+void TestApp::click(QAbstractButton *button)
+{
+    if (!button) {
+        QTest::qFail("no button to click", __FILE__, __LINE__);
+        return;
+    }
+    // A check box or radio button takes a click on its box or words only, not on the empty
+    // width its layout gives it: on the box, at the left.
+    if (qobject_cast<QCheckBox *>(button) || qobject_cast<QRadioButton *>(button)) {
+        const QRect r = button->rect();
+        QTest::mouseClick(button, Qt::LeftButton, {},
+                          QPoint(std::min(r.width(), r.height()) / 2, r.center().y()));
+        return;
+    }
+    QTest::mouseClick(button, Qt::LeftButton);
 }
 
 QWidget *TestApp::screenOf(int menuIndex) const

@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 
+class QAbstractButton;
 class QMdiSubWindow;
 
 namespace dorvane {
@@ -36,6 +37,7 @@ class Settings;
 //     stu->appendBlank(); stu->setStr(u"p_name"_s, u"王小明"_s);
 //     auto *form = app.open<studata>(7);    // the menu line, clicked: modeless, in the area
 //     app.runModal<schno>(3, [&](schno &form) { ... });  // modal, over the main window
+//     app.runModalFrom<txtin1>(7, u"匯入"_s, [&](txtin1 &t) { ... });  // a button of that screen
 //     app.desktop.expectQuestion(u"…"_s, true);
 //     runJob(app.ctx(), options);
 //     QCOMPARE(app.desktop.lastMessage().text, u"…"_s);
@@ -132,6 +134,38 @@ public:
         // The window below takes the activation back, as on a desktop.
         QTest::qWait(0);
         return seen && !QTest::currentTestFailed();
+    }
+
+    // Opens the modeless screen of a menu line (or takes the one open) and runs `inside` on the
+    // modal screen of type T that a mouse click on its button `caption` brings up, as
+    // whileModal does. False when the line opened no screen, it has no such button, or no
+    // screen of type T came up.
+    template <typename T = QWidget>
+    bool runModalFrom(int menuIndex, const QString &caption,
+                      const std::function<void(T &)> &inside = {})
+    {
+        QWidget *screen = screenOf(menuIndex);
+        if (!screen)
+            screen = open(menuIndex);
+        QAbstractButton *button = screen ? buttonOf(screen, caption) : nullptr;
+        if (!button) {
+            QTest::qFail(qPrintable(QStringLiteral("no button ") + caption), __FILE__, __LINE__);
+            return false;
+        }
+        return whileModal<T>([button] { click(button); }, inside);
+    }
+    // The button of a screen that shows this text (or is named so for a screen reader).
+    static QAbstractButton *buttonOf(QWidget *screen, const QString &caption);
+    // Clicks a button with the mouse, as a user does.
+    static void click(QAbstractButton *button);
+    // The last opened screen of type T in the area, or nullptr.
+    template <typename T> T *modelessOf() const
+    {
+        const QList<QWidget *> screens = modeless();
+        for (auto it = screens.rbegin(); it != screens.rend(); ++it)
+            if (T *screen = qobject_cast<T *>(*it))
+                return screen;
+        return nullptr;
     }
 
     // The screen a menu line has open in the area, or nullptr.
