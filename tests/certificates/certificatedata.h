@@ -90,6 +90,36 @@ inline void addCandidates(Table &t, const QList<Candidate> &cands)
     }
 }
 
+// The national ID the numbered candidates below carry: one of its own for each.
+inline QString idOf(const QString &regno)
+{
+    using namespace Qt::StringLiterals;
+    return u"A1"_s + regno + u"0"_s;
+}
+
+// Qualified candidates of two schools and two trades, of every test type and grade, one
+// marked; one not qualified and one not judged yet. All hold certificate numbers.
+inline QList<Candidate> numberedCandidates()
+{
+    using namespace Qt::StringLiterals;
+    QList<Candidate> out = {
+        {u"0080001"_s, u"08"_s, 1, 1, {}, {}, {}, u"02"_s, 1},
+        {u"0080002"_s, u"08"_s, 1, 1, u"A"_s, {}, {}, u"01"_s, 0},
+        {u"1080001"_s, u"08"_s, 2, 1, {}, {}, {}, u"01"_s, 1},
+        {u"2080001"_s, u"08"_s, 3, 1, {}, {}, {}, u"02"_s, 2},
+        {u"3080001"_s, u"08"_s, 4, 1, {}, {}, {}, u"01"_s, 1},
+        {u"0080003"_s, u"08"_s, 1, 2, {}, {}, {}, u"01"_s, 1},
+        {u"0050001"_s, u"05"_s, 1, 1, {}, {}, {}, u"01"_s, 1},
+        {u"0050002"_s, u"05"_s, 1, 0, {}, {}, {}, u"02"_s, 1},
+    };
+    for (Candidate &c : out) {
+        c.id = idOf(c.regno);
+        c.licno = (c.kind == u"08" ? u"120"_s : u"135"_s) + u"00"_s + c.regno.right(4);
+        c.areano = u"1200"_s + c.regno.right(4);
+    }
+    return out;
+}
+
 // Every candidate as "regno licno areano", in admission-number order, whatever the table's
 // order and filter.
 inline QStringList certificateState(Table &t)

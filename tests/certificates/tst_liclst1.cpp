@@ -31,38 +31,11 @@ namespace {
 
 constexpr int liclst1Menu = 29;
 
-QString idOf(const QString &regno)
-{
-    return u"A1"_s + regno + u"0"_s;
-}
-
-// Qualified candidates of two schools and two trades, of every grade, one marked; one not
-// qualified and one not judged yet.
-QList<Candidate> candidates()
-{
-    QList<Candidate> out = {
-        {u"0080001"_s, u"08"_s, 1, 1, {}, {}, {}, u"02"_s, 1},
-        {u"0080002"_s, u"08"_s, 1, 1, u"A"_s, {}, {}, u"01"_s, 0},
-        {u"1080001"_s, u"08"_s, 2, 1, {}, {}, {}, u"01"_s, 1},
-        {u"2080001"_s, u"08"_s, 3, 1, {}, {}, {}, u"02"_s, 2},
-        {u"3080001"_s, u"08"_s, 4, 1, {}, {}, {}, u"01"_s, 1},
-        {u"0080003"_s, u"08"_s, 1, 2, {}, {}, {}, u"01"_s, 1},
-        {u"0050001"_s, u"05"_s, 1, 1, {}, {}, {}, u"01"_s, 1},
-        {u"0050002"_s, u"05"_s, 1, 0, {}, {}, {}, u"02"_s, 1},
-    };
-    for (Candidate &c : out) {
-        c.id = idOf(c.regno);
-        c.licno = (c.kind == u"08" ? u"120"_s : u"135"_s) + u"00"_s + c.regno.right(4);
-        c.areano = u"1200"_s + c.regno.right(4);
-    }
-    return out;
-}
-
 struct Fixture
 {
     TestApp app;
     std::shared_ptr<Table> stu;
-    explicit Fixture(const QList<Candidate> &cands = candidates())
+    explicit Fixture(const QList<Candidate> &cands = numberedCandidates())
     {
         addCertificateCodes(app.db());
         stu = app.db().open(u"studata1"_s);
@@ -233,7 +206,7 @@ void TestLiclst1::selection()
 // school, today's date, a line per candidate, the school's count and the page number.
 void TestLiclst1::pageOfOneSchool()
 {
-    QList<Candidate> cands = candidates();
+    QList<Candidate> cands = numberedCandidates();
     cands[2].birth = QDate(2011, 3, 9); // 1080001, born in ROC 100
     cands[2].name = u"歐陽娜娜"_s;
     Fixture f(cands);

@@ -32,38 +32,11 @@ namespace {
 
 constexpr int licprnMenu = 30;
 
-QString idOf(const QString &regno)
-{
-    return u"A1"_s + regno + u"0"_s;
-}
-
-// Qualified candidates of two schools and two trades, of every test type and grade, one
-// marked; one not qualified and one not judged yet. All hold certificate numbers.
-QList<Candidate> candidates()
-{
-    QList<Candidate> out = {
-        {u"0080001"_s, u"08"_s, 1, 1, {}, {}, {}, u"02"_s, 1},
-        {u"0080002"_s, u"08"_s, 1, 1, u"A"_s, {}, {}, u"01"_s, 0},
-        {u"1080001"_s, u"08"_s, 2, 1, {}, {}, {}, u"01"_s, 1},
-        {u"2080001"_s, u"08"_s, 3, 1, {}, {}, {}, u"02"_s, 2},
-        {u"3080001"_s, u"08"_s, 4, 1, {}, {}, {}, u"01"_s, 1},
-        {u"0080003"_s, u"08"_s, 1, 2, {}, {}, {}, u"01"_s, 1},
-        {u"0050001"_s, u"05"_s, 1, 1, {}, {}, {}, u"01"_s, 1},
-        {u"0050002"_s, u"05"_s, 1, 0, {}, {}, {}, u"02"_s, 1},
-    };
-    for (Candidate &c : out) {
-        c.id = idOf(c.regno);
-        c.licno = (c.kind == u"08" ? u"120"_s : u"135"_s) + u"00"_s + c.regno.right(4);
-        c.areano = u"1200"_s + c.regno.right(4);
-    }
-    return out;
-}
-
 struct Fixture
 {
     TestApp app;
     std::shared_ptr<Table> stu;
-    explicit Fixture(const QList<Candidate> &cands = candidates())
+    explicit Fixture(const QList<Candidate> &cands = numberedCandidates())
     {
         addCertificateCodes(app.db());
         stu = app.db().open(u"studata1"_s);
@@ -316,7 +289,7 @@ void TestLicprn::withoutNationalNumber()
     QFETCH(bool, answer);
     QFETCH(QStringList, printed);
     QFETCH(QString, message);
-    QList<Candidate> cands = candidates();
+    QList<Candidate> cands = numberedCandidates();
     for (Candidate &c : cands) {
         if (unnumbered.contains(c.regno))
             c.licno.clear();
