@@ -148,15 +148,9 @@ liclst1::liclst1(AppContext &ctx, QWidget *parent) : QWidget(parent), m_ctx(ctx)
     status->setAccessibleName(u"處理狀態"_s);
     outer->addWidget(status);
 
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    printButton = new QPushButton(u"開始列印"_s);
-    endButton = new QPushButton(u"結束"_s);
-    for (QPushButton *b : {printButton, endButton}) {
-        b->setAutoDefault(false);
-        buttons->addWidget(b);
-    }
-    outer->addLayout(buttons);
+    const PrintButtons foot = addPrintButtons(outer);
+    printButton = foot.printButton;
+    endButton = foot.endButton;
     outer->addStretch(1);
 
     connect(printButton, &QPushButton::clicked, this, [this] {

@@ -263,15 +263,9 @@ licprn::licprn(AppContext &ctx, QWidget *parent) : QWidget(parent), m_ctx(ctx)
     byRegnoBox = new QCheckBox(u"按准考證號碼排序"_s);
     outer->addWidget(byRegnoBox);
 
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    printButton = new QPushButton(u"開始列印"_s);
-    endButton = new QPushButton(u"結束"_s);
-    for (QPushButton *b : {printButton, endButton}) {
-        b->setAutoDefault(false);
-        buttons->addWidget(b);
-    }
-    outer->addLayout(buttons);
+    const PrintButtons foot = addPrintButtons(outer);
+    printButton = foot.printButton;
+    endButton = foot.endButton;
     outer->addStretch(1);
 
     connect(calibrateButton, &QPushButton::clicked, this, [this] {

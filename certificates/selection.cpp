@@ -13,6 +13,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
@@ -112,6 +113,19 @@ CandidateChoice CandidateBoxes::candidateChoice() const
     o.trade = tradeBox->text();
     o.mark = markBox->text();
     return o;
+}
+
+PrintButtons addPrintButtons(QVBoxLayout *outer)
+{
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    PrintButtons b{new QPushButton(u"開始列印"_s), new QPushButton(u"結束"_s)};
+    for (QPushButton *button : {b.printButton, b.endButton}) {
+        button->setAutoDefault(false);
+        buttons->addWidget(button);
+    }
+    outer->addLayout(buttons);
+    return b;
 }
 
 } // namespace dorvane::certificates

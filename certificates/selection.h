@@ -5,6 +5,7 @@
 #include <QString>
 
 class QLineEdit;
+class QPushButton;
 class QVBoxLayout;
 class QWidget;
 
@@ -48,5 +49,13 @@ struct CandidateBoxes
     void addCandidateBoxes(QWidget *screen, QVBoxLayout *outer, Database &db);
     CandidateChoice candidateChoice() const;
 };
+
+// "開始列印" and "結束" at the right of the screen's foot, neither taking Enter.
+struct PrintButtons
+{
+    QPushButton *printButton = nullptr;
+    QPushButton *endButton = nullptr;
+};
+PrintButtons addPrintButtons(QVBoxLayout *outer);
 
 } // namespace dorvane::certificates
