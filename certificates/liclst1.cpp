@@ -90,17 +90,7 @@ bool printLiclst1(AppContext &ctx, const Liclst1Options &o, ReportDest dest, con
                   const QDate &today)
 {
     auto stu = ctx.db.open(u"studata1"_s);
-    struct Restore
-    {
-        Table &t;
-        QString order;
-        ~Restore()
-        {
-            t.clearFilter();
-            t.setOrder(order);
-            t.top();
-        }
-    } restore{*stu, stu->order()};
+    const FilterRelease release(*stu, stu->order());
     stu->setOrder(u"excelprn"_s);
     liclst1Condition(o).applyTo(*stu);
     if (stu->count() == 0) {

@@ -134,17 +134,7 @@ bool printCertificates(AppContext &ctx, const LicprnOptions &o, ReportDest dest,
         return false;
     }
     auto stu = ctx.db.open(u"studata1"_s);
-    struct Restore
-    {
-        Table &t;
-        QString order;
-        ~Restore()
-        {
-            t.clearFilter();
-            t.setOrder(order);
-            t.top();
-        }
-    } restore{*stu, stu->order()};
+    const FilterRelease release(*stu, stu->order());
     stu->setOrder(o.byRegno ? u"regno"_s : u"excelprn"_s);
     FilterCondition condition = licprnCondition(o);
     condition.applyTo(*stu);

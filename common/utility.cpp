@@ -295,4 +295,16 @@ QString areaName(int area)
     return {};
 }
 
+FilterRelease::FilterRelease(Table &table, QString orderAfter)
+    : m_table(table), m_order(std::move(orderAfter))
+{
+}
+
+FilterRelease::~FilterRelease()
+{
+    m_table.clearFilter();
+    m_table.setOrder(m_order);
+    m_table.top();
+}
+
 } // namespace dorvane

@@ -8,6 +8,7 @@ namespace dorvane {
 
 class Database;
 class Row;
+class Table;
 
 // A number in Chinese numerals: 95 九十五, 15 十五, 115 一佰十五, 0 empty.
 QString NTCONVERT1(double value);
@@ -95,5 +96,23 @@ QString judgementResult(int sco);
 constexpr int areaCount = 4;
 // The name shown and written into titles; empty outside 1-4.
 QString areaName(int area);
+
+// --- Tables a print run narrows ---------------------------------------------------------
+
+// For the length of a run that filters and orders a shared table: when it goes out of scope,
+// whichever way the run ended, the filter is taken away, the order given is set and the table
+// is on its first row again.
+class FilterRelease
+{
+public:
+    FilterRelease(Table &table, QString orderAfter);
+    ~FilterRelease();
+    FilterRelease(const FilterRelease &) = delete;
+    FilterRelease &operator=(const FilterRelease &) = delete;
+
+private:
+    Table &m_table;
+    QString m_order;
+};
 
 } // namespace dorvane

@@ -124,16 +124,7 @@ void orderBySchool(Table &reglab)
 void printRegLabels(AppContext &ctx, const LabelOptions &options)
 {
     std::shared_ptr<Table> reglab = ctx.db.openExclusive(u"reglab"_s);
-    struct Restore
-    {
-        Table &t;
-        ~Restore()
-        {
-            t.clearFilter();
-            t.setOrder(QString());
-            t.top();
-        }
-    } restore{*reglab};
+    const FilterRelease release(*reglab, QString());
     orderBySchool(*reglab);
     if (!options.all) {
         const QString from = options.from.trimmed();

@@ -75,16 +75,7 @@ void printCandidateList(AppContext &ctx, const Prn1Options &options, ReportDest 
     stu->setOrder(u"excelprn"_s);
     prn1Condition(options).applyTo(*stu);
     stu->top();
-    struct Restore
-    {
-        Table &t;
-        ~Restore()
-        {
-            t.clearFilter();
-            t.setOrder(u"regno"_s);
-            t.top();
-        }
-    } restore{*stu};
+    const FilterRelease release(*stu, u"regno"_s);
     printReport(ctx.desktop, ctx.appDir, ctx.settings, u"reg1"_s, *stu,
                 reg1Values(ctx.db, ctx.settings, stu->count()), dest, pdfPath);
 }
