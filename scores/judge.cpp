@@ -27,18 +27,6 @@ namespace {
 
 constexpr double passMark = 60;
 
-// Whatever a run did, the candidates are seen whole again afterwards, in their normal order.
-struct LeaveCandidates
-{
-    Table &table;
-    ~LeaveCandidates()
-    {
-        table.clearFilter();
-        table.setOrder(u"regno"_s);
-        table.top();
-    }
-};
-
 QString trimmedRight(QString text)
 {
     qsizetype n = text.size();
@@ -66,7 +54,8 @@ JudgeResult judgeCandidates(Database &db, Desktop &desktop, const JudgeOptions &
                             const Progress &progress)
 {
     std::shared_ptr<Table> stu = db.open(u"studata1"_s);
-    LeaveCandidates leave{*stu};
+    // Whatever the run did, the candidates are seen whole again afterwards, in their normal order.
+    const FilterRelease leave(*stu, u"regno"_s);
     // The selection replaces whatever filter another screen left on the candidates.
     stu->setOrder(QString());
     FilterCondition selection;

@@ -44,18 +44,6 @@ QHash<QString, QString> namesByCode(Database &db, const QString &table, const QS
     return names;
 }
 
-// Whatever a print did, the candidates are seen whole again afterwards, in their normal order.
-struct LeaveCandidates
-{
-    Table &table;
-    ~LeaveCandidates()
-    {
-        table.clearFilter();
-        table.setOrder(u"regno"_s);
-        table.top();
-    }
-};
-
 } // namespace
 
 QString scoTitle(int score, bool passedOnly)
@@ -511,7 +499,8 @@ void printScores(Database &db, Desktop &desktop, const QString &appDir, const Se
                  const ScoOptions &o, ReportDest dest, const QString &pdfPath)
 {
     std::shared_ptr<Table> stu = db.open(u"studata1"_s);
-    LeaveCandidates leave{*stu};
+    // Whatever the run did, the candidates are seen whole again afterwards, in their normal order.
+    const FilterRelease leave(*stu, u"regno"_s);
     stu->setOrder(o.byRegno ? u"regno"_s : u"excelprn"_s);
     scoCondition(*stu, o).applyTo(*stu);
     stu->top();
